@@ -1,0 +1,167 @@
+// The stand-in script host: what the plugin links against where the game would be.
+//
+// It implements the host's eleven functions (script_host.h) and the platform seams (platform.h)
+// over a simulated world:
+//   - scripts registered by the plugin (or started by a test) run as cooperative threads, one
+//     stack each; scriptWait(0) resumes at the next frame, scriptWait(ms) once the game clock has
+//     advanced by ms;
+//   - every call the plugin makes (registration, waits, enumerations, natives with their argument
+//     slots and the result slots answered) is recorded, with the script that made it;
+//   - natives answer from the world by their role (positions, held flags, towns, models, ...);
+//     a test can replace the answer of any hash, for every entity or for one;
+//   - an unknown hash is recorded and answered with zeros (unknownNativeCalls() counts them).
+//
+// Every test starts from reset(), which clears the world, the record, the scripts and the clocks.
+#pragma once
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../src/host/native_call.h"
+#include "../src/host/script_host.h"
+
+namespace sim {
+
+// ---- the world ----
+
+enum class Kind { Object, Ped, Pickup, Vehicle };
+
+struct Entity {
+    EntityHandle handle = 0;
+    Kind kind = Kind::Object;
+    Vector3 position{0, 0, 0};
+    bool held = false;             // held by a script (heldQuery); holdCall sets it, a release clears it
+    uint32_t model = 0;            // modelQuery
+    bool corpse = false;           // corpseTest
+    uint64_t excluded = 0;         // exclusionQuery's 64-bit answer
+    bool listed = true;            // listed by its enumerator
+    int32_t releaseWrites = 0;     // what a release leaves in the slot, when World::releaseRewritesSlot
+};
+
+struct Town {
+    float x, y, radius; // a town is a circle on the ground plane
+};
+
+struct World {
+    EntityHandle playerCharacter = 1; // a ped; listed by worldGetAllPeds only if added as an entity
+    int32_t playerId = 7;
+    Vector3 playerPosition{0, 0, 0};
+    int32_t guard = 0;      // guardQuery
+    int32_t readiness = 0;  // readinessTest
+    int32_t loading = 0;    // loadingTest
+    bool releaseRewritesSlot = false;
+    std::vector<Entity> entities;
+    std::vector<Town> towns;
+    // The game's cleanup: an entity nobody holds is cleared away once the player has been farther
+    // than cleanupDistance from it for cleanupMs of game time. Off while cleanupDistance <= 0.
+    float cleanupDistance = 0;
+    int32_t cleanupMs = 0;
+};
+
+// The world the natives answer from. Tests change it freely between frames.
+World& world();
+Entity& addEntity(Kind kind, EntityHandle handle, Vector3 position);
+Entity* findEntity(EntityHandle handle); // nullptr when nothing has that handle
+// Entities cleared away by the game's cleanup, in the order it cleared them.
+const std::vector<Entity>& clearedEntities();
+
+// The hash the game gives a model name: Jenkins' one-at-a-time over the lower-cased name.
+uint32_t modelNameHash(const char* name);
+
+// ---- answers ----
+
+struct Answer {
+    uint64_t slots[4] = {0, 0, 0, 0};
+};
+Answer intAnswer(int32_t value);   // low 32 bits of slot 0
+Answer word64Answer(uint64_t value);
+Answer floatAnswer(float value);
+Answer vectorAnswer(Vector3 value);
+
+// The arguments a native was called with, as pushed.
+struct NativeArguments {
+    const uint64_t* slots;
+    int count;
+    int32_t intAt(int index) const { return static_cast<int32_t>(static_cast<uint32_t>(slots[index])); }
+    float floatAt(int index) const { return readFloatSlot(slots[index]); }
+    template <typename T> T* pointerAt(int index) const { return reinterpret_cast<T*>(slots[index]); }
+};
+using NativeHandler = std::function<Answer(const NativeArguments&)>;
+
+// Replaces the world's answer for hash: for every call, or only for calls whose first argument
+// (low 32 bits) is entity. A handler for one entity wins over one for every call; both win over
+// the world. Cleared by reset().
+void answer(uint64_t hash, Answer value);
+void answer(uint64_t hash, NativeHandler handler);
+void answerFor(uint64_t hash, EntityHandle entity, Answer value);
+void answerFor(uint64_t hash, EntityHandle entity, NativeHandler handler);
+
+// Makes an enumerator return count whatever the world lists (writing min(count, capacity) handles
+// from the listed ones, padded with 0). Cleared by reset().
+void overrideCount(Kind kind, int count);
+
+// ---- the record ----
+
+enum class EventKind { Register, RegisterAdditional, Unregister, Wait, Enumerate, Native, Output };
+
+struct Event {
+    EventKind kind;
+    int script = -1;             // index of the script that made it (in scripts()), -1 outside any
+    uint64_t hash = 0;           // Native
+    std::vector<uint64_t> arguments; // Native: the pushed slots
+    Answer result;               // Native: the slots answered
+    uint32_t milliseconds = 0;   // Wait
+    Kind enumerated = Kind::Object; // Enumerate
+    int capacity = 0;            // Enumerate
+    int count = 0;               // Enumerate: what was returned
+    std::string text;            // Output
+    int32_t gameTime = 0;        // the game clock when it happened
+};
+
+const std::vector<Event>& record();
+void clearRecord();
+int unknownNativeCalls();
+// Readable one-line form of an event, for test failures: "heldQuery(0x2A)", "wait(0)", ...
+std::string describe(const Event& event);
+std::string nativeName(uint64_t hash); // the role name from natives.h, or the hash in hex
+
+// ---- scripts and frames ----
+
+struct Script {
+    ScriptFunction function;
+    ModuleHandle module;
+    bool main;
+    bool finished;  // returned
+    bool withdrawn; // unregistered
+};
+
+const std::vector<Script>& scripts();
+// Starts a script as the plugin's registration would (as an additional thread, module nullptr).
+void startScript(ScriptFunction function);
+// Runs one frame: every live script whose wait is over runs until its next scriptWait or return,
+// in registration order; then the game clock advances by frameMilliseconds() and the cleanup runs.
+void runFrame();
+void runFrames(int count);
+int frameCount();
+int32_t gameTime();
+void setGameTime(int32_t milliseconds);
+void setFrameMilliseconds(int32_t milliseconds); // default 16
+int32_t frameMilliseconds();
+
+// ---- platform seams ----
+
+// The calendar clock that calendarSeconds() reads (time(nullptr) in the shipped build).
+void setCalendarSeconds(int64_t seconds);
+int64_t calendarNow();
+// Advances the calendar clock by one second every `framesPerSecond` frames (0: never, the default).
+void setCalendarFramesPerSecond(int framesPerSecond);
+// What the plugin wrote to standard output, in order.
+const std::vector<std::string>& outputLines();
+
+// Clears everything: world, answers, record, scripts, clocks (game time 0, frame 16 ms, calendar
+// 1000000 s), output. Does not reload the plugin's settings.
+void reset();
+
+} // namespace sim

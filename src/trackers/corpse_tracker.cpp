@@ -1,0 +1,30 @@
+// Corpses: of every listed ped, only those the game's corpse test accepts are held.
+#include "../core/roster.h"
+#include "../core/shared_state.h"
+#include "../host/natives.h"
+#include "sweep.h"
+
+static EntityHandle pedHandles[handleCapacity];
+
+// Asked only for a ped that is not held and lies within the add range.
+static bool isCorpse(EntityHandle ped) {
+    return callInt(native::corpseTest, ped, 1) != 0;
+}
+
+static void afterCorpseHold(EntityHandle ped) {
+    callVoid(native::entityOptionCall, ped, 211, 1);
+}
+
+static const Tracker corpseRow = {
+    .categoryFlag = &sharedState.trackCorpses,
+    .enumerate = worldGetAllPeds,
+    .addRange = &sharedState.addRange,
+    .releaseNative = native::pedRelease,
+    .handles = pedHandles,
+    .eligible = isCorpse,
+    .afterHold = afterCorpseHold,
+};
+
+void corpseTracker() {
+    runTracker(corpseRow);
+}
