@@ -115,13 +115,17 @@ struct Event {
     uint32_t milliseconds = 0;   // Wait
     Kind enumerated = Kind::Object; // Enumerate
     int capacity = 0;            // Enumerate
-    int count = 0;               // Enumerate: what was returned
+    int count = 0;               // Enumerate: what was returned; Register*: the new script's index
+    const int* handles = nullptr; // Enumerate: the array the plugin passed
     std::string text;            // Output
     int32_t gameTime = 0;        // the game clock when it happened
 };
 
 const std::vector<Event>& record();
 void clearRecord();
+// Recording on (the default, and after reset()) or off: off, no event is kept, for benchmarks.
+void setRecording(bool on);
+// Calls of hashes not in natives.h that no handler answered, since reset() (clearRecord() keeps it).
 int unknownNativeCalls();
 // Readable one-line form of an event, for test failures: "heldQuery(0x2A)", "wait(0)", ...
 std::string describe(const Event& event);

@@ -1,0 +1,86 @@
+// What the stand-in host's files share among themselves; tests use sim.h.
+#pragma once
+#include <stdint.h>
+
+#include "../src/host/natives.h"
+#include "sim.h"
+
+namespace sim {
+namespace detail {
+
+// Every native of natives.h, in the order written there. A hash that is not in this list is
+// unknown to the world.
+#define SIM_NATIVES(X)                                                                                       \
+    X(playerCharacterQuery)                                                                                  \
+    X(playerIdQuery)                                                                                         \
+    X(readinessTest)                                                                                         \
+    X(guardQuery)                                                                                            \
+    X(positionQuery)                                                                                         \
+    X(heldQuery)                                                                                             \
+    X(holdCall)                                                                                              \
+    X(exclusionQuery)                                                                                        \
+    X(objectRelease)                                                                                         \
+    X(pedRelease)                                                                                            \
+    X(vehicleRelease)                                                                                        \
+    X(distanceQuery)                                                                                         \
+    X(townTest)                                                                                              \
+    X(modelQuery)                                                                                            \
+    X(entityOptionCall)                                                                                      \
+    X(corpseTest)                                                                                            \
+    X(gameTimer)                                                                                             \
+    X(loadingTest)                                                                                           \
+    X(loadingNoticeBegin)                                                                                    \
+    X(loadingNoticeText)                                                                                     \
+    X(loadingNoticeClear)                                                                                    \
+    X(excludedModelEntityQuery)                                                                              \
+    X(objectFilterFirst)                                                                                     \
+    X(objectFilterSecond)                                                                                    \
+    X(objectPassFirst)                                                                                       \
+    X(objectPassSecond)                                                                                      \
+    X(objectPassThird)                                                                                       \
+    X(objectSkipLast)                                                                                        \
+    X(nameHash)                                                                                              \
+    X(vehicleQuery)                                                                                          \
+    X(vehicleModelExcluded)                                                                                  \
+    X(markerQuery)                                                                                           \
+    X(vehicleTermTest)                                                                                       \
+    X(vehiclePedQuery)                                                                                       \
+    X(vehicleIndexGuard)                                                                                     \
+    X(namedAssetTest)                                                                                        \
+    X(playerVehicleQuery)                                                                                    \
+    X(vehicleIndexedEntity)                                                                                  \
+    X(playerHorseQuery)                                                                                      \
+    X(pedKindQuery)                                                                                          \
+    X(horseBlockTest)                                                                                        \
+    X(horseModelTest)                                                                                        \
+    X(horseFreeTest)
+
+enum class Role : uint8_t {
+    unknown,
+#define SIM_ROLE_ENUM(name) name,
+    SIM_NATIVES(SIM_ROLE_ENUM)
+#undef SIM_ROLE_ENUM
+};
+
+Role roleOf(uint64_t hash);      // Role::unknown for a hash not in the list
+const char* roleName(Role role); // "unknown" for Role::unknown
+
+// The answer to one native call: a test's handler, else the world's role answer, else zeros.
+Answer answerNative(uint64_t hash, const uint64_t* arguments, int count);
+
+// Appends an event stamped with the calling script and the game clock, unless recording is off.
+void recordEvent(Event&& event);
+bool recordingOn();
+
+// Frame hooks of the world: before the scripts run, and after the clock has advanced.
+void worldBeforeFrame();
+void worldAfterFrame();
+void resetWorld();
+
+// What overrideCount set for kind; false when nothing did.
+bool countOverride(Kind kind, int* count);
+
+void appendOutput(const char* text);
+
+} // namespace detail
+} // namespace sim

@@ -1,0 +1,395 @@
+// The object tracker: its filters and model exclusion, the landmark and zone rules of its release
+// branch, and the landmark test against its literal reading (the model and every name's hash asked
+// anew for each comparison).
+#include <math.h>
+#include <stdio.h>
+
+#include <random>
+
+#include "../src/core/roster.h"
+#include "../src/trackers/landmark_models.h"
+#include "support.h"
+
+using namespace test;
+using sim::Kind;
+
+namespace {
+
+constexpr EntityHandle player = -5; // negative: the one query that sign-extends it shows
+constexpr EntityHandle object = 0x40;
+constexpr EntityHandle excludedEntity = 0x77; // what the excluded-model query answers
+constexpr uint32_t excludedModel = 0xE7C1DE00;
+constexpr uint32_t plainModel = 0x0B0E0B0E; // no landmark
+constexpr Vector3 origin{0, 0, 0};
+const float justBeyond1200 = nextafterf(1200.0f, 2000.0f);
+
+Vector3 at(float x) {
+    return Vector3{x, 0, 0};
+}
+
+std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
+
+// A whole pass around the objects' steps.
+std::vector<Step> pass(const std::vector<Step>& objectSteps) {
+    return join({{call(native::playerCharacterQuery), guard(), enumerate(Kind::Object),
+                  call(native::excludedModelEntityQuery, {signExtendedArg(player)})},
+                 objectSteps,
+                 {waited(0)}});
+}
+
+std::vector<Step> firstGroup(EntityHandle h) {
+    return {positionOf(player), call(native::objectFilterFirst, {arg(h)}), exclusionOf(h),
+            call(native::objectFilterSecond, {arg(h)})};
+}
+
+std::vector<Step> secondGroup(EntityHandle h, int asked) {
+    const uint64_t group[] = {native::objectPassFirst, native::objectPassSecond, native::objectPassThird,
+                              native::objectSkipLast};
+    std::vector<Step> steps;
+    for (int i = 0; i < asked; ++i)
+        steps.push_back(call(group[i], {arg(h)}));
+    return steps;
+}
+
+std::vector<Step> modelExclusion(EntityHandle h) {
+    return {call(native::modelQuery, {arg(h)}), call(native::modelQuery, {arg(excludedEntity)})};
+}
+
+// Everything up to and including the held query, for an object that passes the filters.
+std::vector<Step> upToHeld(EntityHandle h) {
+    return join({firstGroup(h), secondGroup(h, 4), modelExclusion(h), {positionOf(h), heldOf(h)}});
+}
+
+// The first landmark test of a cold set asks every name's hash, in the listed order.
+std::vector<Step> warmUp() {
+    std::vector<Step> steps;
+    for (const char* name : landmarkModelNames)
+        steps.push_back(call(native::nameHash, {arg(name)}));
+    return steps;
+}
+
+std::vector<Step> released(EntityHandle h, int slot = 0) {
+    return {guard(), exclusionOf(h), releaseOf(native::objectRelease, slot)};
+}
+
+// The landmark test as first written: the object's model and each name's hash asked anew for
+// every comparison.
+bool literalIsLandmark(EntityHandle h) {
+    for (uint32_t hash : landmarkNumericHashes)
+        if (static_cast<uint32_t>(callInt(native::modelQuery, h)) == hash) return true;
+    for (const char* name : landmarkModelNames) {
+        int32_t model = callInt(native::modelQuery, h);
+        if (model == callInt(native::nameHash, name)) return true;
+    }
+    return false;
+}
+
+int nativeEvents() {
+    int count = 0;
+    for (const sim::Event& event : sim::record())
+        count += event.kind == sim::EventKind::Native;
+    return count;
+}
+
+struct ObjectTrackerTest : HostTest {
+    void SetUp() override {
+        HostTest::SetUp();
+        fresh("");
+    }
+    // A cold landmark set, settings from iniText, a ready world with the player at the origin.
+    static void fresh(const std::string& iniText) {
+        sim::reset();
+        forgetLandmarkHashes();
+        loadSettingsFrom(iniText);
+        sharedState.worldReady = true;
+        sharedState.frameRateHealthy = true;
+        sim::world().playerCharacter = player;
+        sim::addEntity(Kind::Ped, excludedEntity, {3, 0, 0}).model = excludedModel;
+        sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
+    }
+    static void addObject(EntityHandle h, float x, uint32_t model, bool held) {
+        sim::Entity& entity = sim::addEntity(Kind::Object, h, at(x));
+        entity.model = model;
+        entity.held = held;
+    }
+    static std::vector<sim::Event> onePass() {
+        sim::startScript(objectTracker);
+        sim::runFrame();
+        return eventsOf(0);
+    }
+};
+
+// ---- filters and the model exclusion ----
+
+TEST_F(ObjectTrackerTest, EachOfTheFirstGroupAloneSkipsAtAnyDistanceAfterAllThreeAreAsked) {
+    constexpr EntityHandle negative = -0x40; // zero-extended to the filters, sign-extended to the exclusion
+    enum Filter { First, Exclusion, Second };
+    struct Placement {
+        float x;
+        bool held;
+    };
+    for (Filter filter : {First, Exclusion, Second}) {
+        for (Placement placement : {Placement{10, false}, Placement{5000, true}}) {
+            SCOPED_TRACE(testing::Message() << "filter " << filter << " at " << placement.x);
+            fresh("");
+            addObject(negative, placement.x, plainModel, placement.held);
+            if (filter == First) sim::answerFor(native::objectFilterFirst, negative, sim::intAnswer(1));
+            if (filter == Exclusion) sim::findEntity(negative)->excluded = 0x100000000ull; // high half only
+            if (filter == Second) sim::answerFor(native::objectFilterSecond, negative, sim::intAnswer(-1));
+            expectSteps(onePass(), pass(firstGroup(negative)));
+            EXPECT_EQ(sim::findEntity(negative)->held, placement.held);
+        }
+    }
+}
+
+TEST_F(ObjectTrackerTest, FirstGroupFiltersAreReadAsThirtyTwoBits) {
+    addObject(object, 10, plainModel, false);
+    sim::answerFor(native::objectFilterFirst, object, sim::word64Answer(0x100000000ull));
+    sim::answerFor(native::objectFilterSecond, object, sim::word64Answer(0xFFFFFFFF00000000ull));
+    onePass();
+    EXPECT_TRUE(sim::findEntity(object)->held);
+}
+
+TEST_F(ObjectTrackerTest, SecondGroupStopsAtTheFirstNonzeroAndOnlyTheFourthSkips) {
+    struct Case {
+        int32_t answers[4];
+        int asked;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, 4, false}, {{0, 0, 0, 1}, 4, true},   {{1, 0, 0, 1}, 1, false},
+        {{0, 1, 0, 1}, 2, false}, {{0, 0, -1, 1}, 3, false},
+    };
+    const uint64_t group[] = {native::objectPassFirst, native::objectPassSecond, native::objectPassThird,
+                              native::objectSkipLast};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answers[0] << c.answers[1] << c.answers[2] << c.answers[3]);
+        fresh("");
+        addObject(object, 10, plainModel, false);
+        for (int i = 0; i < 4; ++i)
+            sim::answerFor(group[i], object, sim::intAnswer(c.answers[i]));
+        std::vector<Step> steps = join({firstGroup(object), secondGroup(object, c.asked)});
+        if (!c.skipped) {
+            steps = join(
+                {steps,
+                 modelExclusion(object),
+                 {positionOf(object), heldOf(object), distance(origin, at(10)), guard(), holdOf(object)}});
+        }
+        expectSteps(onePass(), pass(steps));
+        EXPECT_EQ(sim::findEntity(object)->held, !c.skipped);
+    }
+}
+
+TEST_F(ObjectTrackerTest, TheExcludedEntitysModelSkipsEvenHeldAndFarAskedAnewForEveryObject) {
+    addObject(object, 5000, excludedModel, true);
+    addObject(object + 1, 5000, excludedModel, true);
+    expectSteps(onePass(),
+                pass(join({firstGroup(object), secondGroup(object, 4), modelExclusion(object),
+                           firstGroup(object + 1), secondGroup(object + 1, 4), modelExclusion(object + 1)})));
+    EXPECT_TRUE(sim::findEntity(object)->held);
+    EXPECT_TRUE(sim::findEntity(object + 1)->held);
+}
+
+TEST_F(ObjectTrackerTest, EachObjectIsMeasuredFromThePlayersPositionAskedForIt) {
+    int asked = 0;
+    sim::answerFor(native::positionQuery, player,
+                   [&](const sim::NativeArguments&) { return sim::vectorAnswer(at(100.0f * ++asked)); });
+    addObject(object, 110, plainModel, false);
+    addObject(object + 1, 260, plainModel, false);
+    onePass();
+    EXPECT_TRUE(sim::findEntity(object)->held) << "10 from the first position";
+    EXPECT_TRUE(sim::findEntity(object + 1)->held) << "60 from the second position, 160 from the first";
+}
+
+// ---- the release branch: landmark rule and zone rule (defaults: add 60, town 300, wilderness 600) ----
+
+TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgainstItsZone) {
+    const uint32_t sign = sim::modelNameHash("p_sign01x");
+    const char* wide = "[RANGE]\nDeletion_Range_In_Town=2000\nDeletion_Range_Wilderness=2000\n";
+    struct Case {
+        const char* name;
+        uint32_t model;
+        float x;
+        bool held, inTown;
+        const char* ini;
+        bool heldAfter;
+        std::vector<Step> afterHeld; // the object's calls after its held query
+    };
+    const Case cases[] = {
+        {"landmark held exactly at 1200: kept", sign, 1200, true, false, "", true,
+         join({warmUp(), {distance(origin, at(1200))}})},
+        {"landmark held just beyond 1200: released", sign, justBeyond1200, true, false, "", false,
+         join({warmUp(), {distance(origin, at(justBeyond1200))}, released(object)})},
+        {"landmark just beyond 1200 where the wilderness range is 2000: released", sign, justBeyond1200, true,
+         false, wide, false, join({warmUp(), {distance(origin, at(justBeyond1200))}, released(object)})},
+        {"landmark just beyond 1200 in a town whose range is 2000: released", sign, justBeyond1200, true,
+         true, wide, false, join({warmUp(), {distance(origin, at(justBeyond1200))}, released(object)})},
+        {"numeric landmark just beyond 1200: released", 0x1308875C, justBeyond1200, true, false, "", false,
+         join({warmUp(), {distance(origin, at(justBeyond1200))}, released(object)})},
+        {"landmark beyond the wilderness range within 1200: kept", sign, 1199, true, false, "", true,
+         join({warmUp(), {distance(origin, at(1199))}})},
+        {"landmark in a town beyond the town range: kept", sign, 500, true, true, "", true,
+         join({warmUp(), {distance(origin, at(500))}})},
+        {"landmark not held exactly at the add range: held like any object",
+         sign,
+         60,
+         false,
+         false,
+         "",
+         true,
+         {distance(origin, at(60)), guard(), holdOf(object)}},
+        {"landmark not held beyond 1200: left alone", sign, 5000, false, false, "", false,
+         join({{distance(origin, at(5000))}, warmUp(), {guard()}})},
+        {"object held beyond the wilderness range within 1200: released by the zone", plainModel, 700, true,
+         false, "", false,
+         join({warmUp(), {townTestAt(at(700)), distance(origin, at(700))}, released(object)})},
+        {"object held in a town beyond the town range: released", plainModel, 350, true, true, "", false,
+         join({warmUp(), {townTestAt(at(350)), distance(origin, at(350))}, released(object)})},
+        {"object held beyond 1200 within a wilderness range of 2000: kept", plainModel, 1500, true, false,
+         wide, true, join({warmUp(), {townTestAt(at(1500)), distance(origin, at(1500))}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(c.ini);
+        addObject(object, c.x, c.model, c.held);
+        if (c.inTown) sim::world().towns.push_back({c.x, 0, 5});
+        expectSteps(onePass(), pass(join({upToHeld(object), c.afterHeld})));
+        EXPECT_EQ(sim::findEntity(object)->held, c.heldAfter);
+    }
+}
+
+// ---- passes without objects ----
+
+TEST_F(ObjectTrackerTest, WorldNotReadyAsksOnlyForThePlayersCharacter) {
+    sharedState.worldReady = false;
+    addObject(object, 10, plainModel, false);
+    expectSteps(onePass(), {call(native::playerCharacterQuery), waited(0)});
+}
+
+TEST_F(ObjectTrackerTest, ACountOfZeroOrLessStillAsksForTheExcludedModelEntity) {
+    for (int count : {0, -3}) {
+        SCOPED_TRACE(count);
+        fresh("");
+        addObject(object, 10, plainModel, false);
+        sim::overrideCount(Kind::Object, count);
+        // The player's character -5 goes out as 0xFFFFFFFFFFFFFFFB.
+        expectSteps(onePass(), pass({}));
+        EXPECT_FALSE(sim::findEntity(object)->held);
+    }
+}
+
+// ---- the landmark test: the set, asked once, decides as the literal reading ----
+
+struct LandmarkModelsTest : HostTest {
+    void SetUp() override {
+        HostTest::SetUp();
+        forgetLandmarkHashes();
+        sim::addEntity(Kind::Object, object, origin);
+    }
+    static std::vector<uint32_t> members() {
+        std::vector<uint32_t> hashes(landmarkNumericHashes, landmarkNumericHashes + landmarkNumericCount);
+        for (const char* name : landmarkModelNames)
+            hashes.push_back(sim::modelNameHash(name));
+        return hashes;
+    }
+};
+
+TEST_F(LandmarkModelsTest, DecidesAsTheLiteralReadingForEveryMemberAndManyNonMembers) {
+    std::vector<uint32_t> candidates = members();
+    for (uint32_t member : members()) {
+        candidates.push_back(member + 1);
+        candidates.push_back(member - 1);
+        for (int bit = 0; bit < 32; ++bit)
+            candidates.push_back(member ^ (1u << bit));
+    }
+    candidates.push_back(0);
+    candidates.push_back(0xFFFFFFFF);
+    std::mt19937 random(20240611);
+    for (int i = 0; i < 4000; ++i)
+        candidates.push_back(static_cast<uint32_t>(random()));
+
+    sim::setRecording(false); // a few million literal calls
+    int landmarks = 0, others = 0, disagreements = 0;
+    for (uint32_t model : candidates) {
+        sim::findEntity(object)->model = model;
+        bool literal = literalIsLandmark(object);
+        bool ours = isLandmarkModel(model);
+        (literal ? landmarks : others) += 1;
+        if (literal != ours && ++disagreements <= 5)
+            ADD_FAILURE() << std::hex << "model 0x" << model << ": literal " << literal << ", ours " << ours;
+    }
+    sim::setRecording(true);
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GE(landmarks, landmarkNumericCount + landmarkNameCount); // every member, at least
+    EXPECT_GT(others, 4000);
+}
+
+TEST_F(LandmarkModelsTest, WarmUpAsksEachNameOnceAndAWarmTestAsksNothing) {
+    isLandmarkModel(plainModel);
+    expectSteps(eventsOf(-1), warmUp());
+    sim::clearRecord();
+    for (uint32_t model : members())
+        EXPECT_TRUE(isLandmarkModel(model));
+    EXPECT_FALSE(isLandmarkModel(plainModel));
+    EXPECT_FALSE(isLandmarkModel(0));
+    EXPECT_EQ(nativeEvents(), 0);
+}
+
+// ---- native calls per object in the release branch, warm: ours against the literal reading ----
+
+TEST_F(ObjectTrackerTest, ReleaseBranchCallsWarmOursAgainstTheLiteralReading) {
+    struct Case {
+        const char* name;
+        uint32_t model;
+    };
+    const Case cases[] = {
+        {"landmark 0x8AA70458 (first numeric)", 0x8AA70458},
+        {"landmark p_bee_str_sign_7_2 (first name)", sim::modelNameHash("p_bee_str_sign_7_2")},
+        {"landmark p_swa_rd_06 (last name)", sim::modelNameHash("p_swa_rd_06")},
+        {"non-landmark", plainModel},
+    };
+    printf("native calls per held object in the release branch, warm (landmark test in brackets):\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh("");
+        addObject(object, 5000, c.model, true);
+        sim::startScript(objectTracker);
+        sim::runFrame(); // warms the set
+        sim::findEntity(object)->held = true;
+        sim::clearRecord();
+        sim::runFrame();
+        ASSERT_FALSE(sim::findEntity(object)->held) << "the measured pass released it";
+
+        std::vector<sim::Event> events = eventsOf(0);
+        size_t afterHeld = 0;
+        while (afterHeld < events.size() && events[afterHeld].hash != native::heldQuery)
+            ++afterHeld;
+        int ours = 0, oursLandmark = 0, modelQueries = 0;
+        for (size_t i = 0; i < events.size(); ++i) {
+            const sim::Event& event = events[i];
+            if (event.kind != sim::EventKind::Native) continue;
+            bool landmarkCall = event.hash == native::modelQuery || event.hash == native::nameHash;
+            modelQueries += event.hash == native::modelQuery;
+            if (i <= afterHeld) continue;
+            ++ours;
+            oursLandmark += landmarkCall;
+        }
+        EXPECT_EQ(oursLandmark, 0);
+        EXPECT_EQ(modelQueries, 2) << "only the model exclusion asks for models";
+
+        sim::clearRecord();
+        literalIsLandmark(object);
+        int literalLandmark = nativeEvents();
+        printf("  %-42s ours %d [0], literal %d [%d]\n", c.name, ours, ours + literalLandmark,
+               literalLandmark);
+        RecordProperty(std::string("ours ") + c.name, ours);
+        RecordProperty(std::string("literal ") + c.name, ours + literalLandmark);
+    }
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "support.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace test {
+
+std::string describe(const Step& step) {
+    char buffer[64];
+    switch (step.kind) {
+    case sim::EventKind::Wait:
+        return "wait(" + std::to_string(step.milliseconds) + ")";
+    case sim::EventKind::Enumerate:
+        return "enumerate(" + std::to_string(static_cast<int>(step.enumerated)) + ")";
+    case sim::EventKind::Native: {
+        std::string text = sim::nativeName(step.hash) + "(";
+        for (size_t i = 0; i < step.arguments.size(); ++i) {
+            snprintf(buffer, sizeof buffer, "%s0x%llx", i ? ", " : "",
+                     static_cast<unsigned long long>(step.arguments[i]));
+            text += buffer;
+        }
+        if (step.slot >= 0) text += "&slot[" + std::to_string(step.slot) + "]";
+        return text + ")";
+    }
+    default:
+        return "event " + std::to_string(static_cast<int>(step.kind));
+    }
+}
+
+bool matches(const sim::Event& event, const Step& step, const int* handles) {
+    if (event.kind != step.kind) return false;
+    switch (step.kind) {
+    case sim::EventKind::Wait:
+        return event.milliseconds == step.milliseconds;
+    case sim::EventKind::Enumerate:
+        return event.enumerated == step.enumerated && event.capacity == 30000;
+    case sim::EventKind::Native:
+        if (step.slot >= 0) {
+            return event.hash == step.hash && handles && event.arguments.size() == 1 &&
+                   event.arguments[0] == reinterpret_cast<uintptr_t>(handles + step.slot);
+        }
+        return event.hash == step.hash && event.arguments == step.arguments;
+    default:
+        return true;
+    }
+}
+
+std::vector<sim::Event> eventsOf(int script) {
+    std::vector<sim::Event> events;
+    for (const sim::Event& event : sim::record()) {
+        if (event.script == script && event.kind != sim::EventKind::Output) events.push_back(event);
+    }
+    return events;
+}
+
+void expectSteps(const std::vector<sim::Event>& events, const std::vector<Step>& expected) {
+    size_t common = events.size() < expected.size() ? events.size() : expected.size();
+    const int* handles = nullptr;
+    for (size_t i = 0; i < common; ++i) {
+        if (events[i].kind == sim::EventKind::Enumerate) handles = events[i].handles;
+        if (!matches(events[i], expected[i], handles)) {
+            ADD_FAILURE() << "call " << i << ": expected " << describe(expected[i]) << ", got "
+                          << sim::describe(events[i]);
+            return;
+        }
+    }
+    if (events.size() != expected.size()) {
+        std::string extra;
+        for (size_t i = common; i < events.size(); ++i) extra += "\n  " + sim::describe(events[i]);
+        for (size_t i = common; i < expected.size(); ++i) extra += "\n  missing " + describe(expected[i]);
+        ADD_FAILURE() << "expected " << expected.size() << " calls, got " << events.size() << extra;
+    }
+}
+
+void expectSteps(int script, const std::vector<Step>& expected) { expectSteps(eventsOf(script), expected); }
+
+void loadSettingsFrom(const std::string& iniText) {
+    static std::string directory;
+    if (directory.empty()) {
+        char pattern[] = "/tmp/tarrow-settings-XXXXXX";
+        directory = mkdtemp(pattern);
+    }
+    std::string path = directory + "/KelmTarrow.ini";
+    unlink(path.c_str());
+    if (!iniText.empty()) {
+        FILE* file = fopen(path.c_str(), "wb");
+        fwrite(iniText.data(), 1, iniText.size(), file);
+        fclose(file);
+    }
+    char previous[4096];
+    if (!getcwd(previous, sizeof previous)) previous[0] = 0;
+    if (chdir(directory.c_str()) != 0) ADD_FAILURE() << "cannot enter " << directory;
+    loadSharedState();
+    if (previous[0] && chdir(previous) != 0) ADD_FAILURE() << "cannot return to " << previous;
+}
+
+void HostTest::SetUp() {
+    sim::reset();
+    loadSettingsFrom("");
+}
+
+} // namespace test

@@ -1,0 +1,84 @@
+// Shared test fixtures: a reset world and settings, and exact call sequences written as steps.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "../sim/sim.h"
+#include "../src/core/shared_state.h"
+#include "../src/host/natives.h"
+
+namespace test {
+
+// Argument slots as the plugin must push them.
+inline uint64_t arg(int32_t value) { return static_cast<uint32_t>(value); } // zero-extended
+inline uint64_t signExtendedArg(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+inline uint64_t arg(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+inline uint64_t arg(const void* address) { return reinterpret_cast<uintptr_t>(address); }
+
+// One expected event of the record.
+struct Step {
+    sim::EventKind kind;
+    uint64_t hash = 0;
+    std::vector<uint64_t> arguments;
+    uint32_t milliseconds = 0;
+    sim::Kind enumerated = sim::Kind::Object;
+    int slot = -1; // >= 0: the only argument is the address of this slot of the last enumerated array
+};
+
+inline Step call(uint64_t hash, std::vector<uint64_t> arguments = {}) {
+    return Step{sim::EventKind::Native, hash, std::move(arguments)};
+}
+inline Step waited(uint32_t milliseconds) {
+    Step step{sim::EventKind::Wait, 0, {}};
+    step.milliseconds = milliseconds;
+    return step;
+}
+inline Step enumerate(sim::Kind kind) {
+    Step step{sim::EventKind::Enumerate, 0, {}};
+    step.enumerated = kind;
+    return step;
+}
+// A release native given the address of a slot of the handle array.
+inline Step releaseOf(uint64_t hash, int slot) {
+    Step step{sim::EventKind::Native, hash, {}};
+    step.slot = slot;
+    return step;
+}
+inline Step heldOf(EntityHandle entity) { return call(native::heldQuery, {arg(entity)}); }
+inline Step guard() { return call(native::guardQuery); }
+inline Step holdOf(EntityHandle entity) { return call(native::holdCall, {arg(entity), arg(1), arg(1)}); }
+inline Step exclusionOf(EntityHandle entity) { return call(native::exclusionQuery, {signExtendedArg(entity)}); }
+// The position query of an entity, and the distance from one point to another.
+inline Step positionOf(EntityHandle entity) { return call(native::positionQuery, {arg(entity), arg(1), arg(1)}); }
+inline Step distance(Vector3 from, Vector3 to) {
+    return call(native::distanceQuery, {arg(from.x), arg(from.y), arg(from.z), arg(to.x), arg(to.y), arg(to.z)});
+}
+inline Step townTestAt(Vector3 at) { return call(native::townTest, {arg(at.x), arg(at.y), arg(at.z), arg(1)}); }
+
+std::string describe(const Step& step);
+bool matches(const sim::Event& event, const Step& step, const int* handles);
+
+// The events of the record that a script made, without output lines.
+std::vector<sim::Event> eventsOf(int script);
+// Asserts that the script's events are exactly the steps, in order.
+void expectSteps(int script, const std::vector<Step>& expected);
+void expectSteps(const std::vector<sim::Event>& events, const std::vector<Step>& expected);
+
+// Loads the settings from an INI text (empty: no file at all), as the module does at load.
+void loadSettingsFrom(const std::string& iniText);
+
+// Every test starts from a reset world and the default settings, without a file.
+class HostTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+};
+
+} // namespace test

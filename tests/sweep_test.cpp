@@ -1,0 +1,249 @@
+// The sweep as the weapon and corpse trackers run it: the exact calls of every road an entity takes.
+#include "../src/core/roster.h"
+#include "support.h"
+
+using namespace test;
+using sim::Kind;
+
+namespace {
+
+constexpr EntityHandle player = 1;
+constexpr EntityHandle pickup = 0x2A;
+constexpr Vector3 origin{0, 0, 0};
+
+struct SweepTest : HostTest {
+    void SetUp() override {
+        HostTest::SetUp();
+        ready();
+    }
+    static void ready() {
+        sharedState.worldReady = true;
+        sharedState.frameRateHealthy = true;
+    }
+    // One pass of a tracker over the world as it stands: its events.
+    static std::vector<sim::Event> onePass(ScriptFunction tracker) {
+        sim::startScript(tracker);
+        sim::runFrame();
+        return eventsOf(0);
+    }
+};
+
+// The calls of a whole pass around the entity steps.
+std::vector<Step> pass(Kind kind, std::vector<Step> entitySteps) {
+    std::vector<Step> steps = {call(native::playerCharacterQuery), guard(), enumerate(kind), positionOf(player)};
+    steps.insert(steps.end(), entitySteps.begin(), entitySteps.end());
+    steps.push_back(waited(0));
+    return steps;
+}
+
+// ---- one pickup, every road through the sweep (defaults: add 60, town 300, wilderness 600) ----
+
+struct Road {
+    const char* name;
+    float x; // the pickup's distance from the player, along x
+    bool held;
+    bool inTown;
+    bool heldAfter;
+    std::vector<Step> steps; // the pickup's own calls
+};
+
+TEST_F(SweepTest, EveryRoadOfOnePickup) {
+    auto at = [](float x) { return Vector3{x, 0, 0}; };
+    const Road roads[] = {
+        {"exactly at the add range: held", 60, false, false, true,
+         {positionOf(pickup), heldOf(pickup), distance(origin, at(60)), guard(), holdOf(pickup)}},
+        {"just beyond the add range: left alone", 60.01f, false, false, false,
+         {positionOf(pickup), heldOf(pickup), distance(origin, at(60.01f)), townTestAt(at(60.01f))}},
+        {"held within the wilderness range: only the queries", 450, true, false, true,
+         {positionOf(pickup), heldOf(pickup), townTestAt(at(450)), distance(origin, at(450))}},
+        {"held exactly at the wilderness range: kept", 600, true, false, true,
+         {positionOf(pickup), heldOf(pickup), townTestAt(at(600)), distance(origin, at(600))}},
+        {"held just beyond the wilderness range: released", 600.1f, true, false, false,
+         {positionOf(pickup), heldOf(pickup), townTestAt(at(600.1f)), distance(origin, at(600.1f)), guard(),
+          exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+        {"held in a town exactly at the town range: kept", 300, true, true, true,
+         {positionOf(pickup), heldOf(pickup), townTestAt(at(300)), distance(origin, at(300))}},
+        {"held in a town beyond the town range: released", 300.5f, true, true, false,
+         {positionOf(pickup), heldOf(pickup), townTestAt(at(300.5f)), distance(origin, at(300.5f)), guard(),
+          exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+        {"held in a town beyond even the wilderness range: the town range decides", 700, true, true, false,
+         {positionOf(pickup), heldOf(pickup), townTestAt(at(700)), distance(origin, at(700)), guard(),
+          exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        sim::reset();
+        ready();
+        sim::addEntity(Kind::Pickup, pickup, at(road.x)).held = road.held;
+        if (road.inTown) sim::world().towns.push_back({road.x, 0, 5});
+        expectSteps(onePass(weaponTracker), pass(Kind::Pickup, road.steps));
+        EXPECT_EQ(sim::findEntity(pickup)->held, road.heldAfter);
+    }
+}
+
+// ---- what stops a hold or a release ----
+
+TEST_F(SweepTest, FrameRateGateStopsHoldsOnlyWhileTheGovernorIsOn) {
+    struct Gate {
+        bool healthy, governorEnabled, heldAfter;
+    };
+    for (Gate gate : {Gate{false, true, false}, Gate{false, false, true}, Gate{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "healthy " << gate.healthy << ", governor " << gate.governorEnabled);
+        sim::reset();
+        ready();
+        sharedState.frameRateHealthy = gate.healthy;
+        sharedState.governorEnabled = gate.governorEnabled;
+        sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+        sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+        onePass(weaponTracker);
+        EXPECT_EQ(sim::findEntity(pickup)->held, gate.heldAfter);
+        EXPECT_FALSE(sim::findEntity(pickup + 1)->held) << "releases go on whatever the frame rate";
+    }
+}
+
+TEST_F(SweepTest, GateClosedMakesNoCallAfterTheDistance) {
+    sharedState.frameRateHealthy = false;
+    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    expectSteps(onePass(weaponTracker),
+                pass(Kind::Pickup, {positionOf(pickup), heldOf(pickup), distance(origin, {10, 0, 0})}));
+}
+
+TEST_F(SweepTest, GuardWithoutReadinessMeasuresEverythingButHoldsAndReleasesNothing) {
+    sim::world().guard = 1;
+    sim::world().readiness = 0;
+    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+    std::vector<Step> steps = {call(native::playerCharacterQuery),
+                               guard(),
+                               call(native::playerIdQuery),
+                               call(native::readinessTest, {arg(7)}),
+                               enumerate(Kind::Pickup),
+                               positionOf(player),
+                               positionOf(pickup),
+                               heldOf(pickup),
+                               distance(origin, {10, 0, 0}),
+                               guard(),
+                               positionOf(pickup + 1),
+                               heldOf(pickup + 1),
+                               townTestAt({900, 0, 0}),
+                               distance(origin, {900, 0, 0}),
+                               guard(),
+                               waited(0)};
+    expectSteps(onePass(weaponTracker), steps);
+    EXPECT_FALSE(sim::findEntity(pickup)->held);
+    EXPECT_TRUE(sim::findEntity(pickup + 1)->held);
+}
+
+TEST_F(SweepTest, PauseTestSleepsTenSecondsAndAFrameWithoutEnumerating) {
+    sim::world().guard = 1;
+    sim::world().readiness = 1;
+    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::startScript(weaponTracker);
+    sim::runFrame();
+    expectSteps(0, {call(native::playerCharacterQuery), guard(), call(native::playerIdQuery),
+                    call(native::readinessTest, {arg(7)}), waited(10000)});
+    int32_t slept = sim::gameTime();
+    while (eventsOf(0).size() == 5 && sim::frameCount() < 2000) sim::runFrame();
+    EXPECT_GE(sim::gameTime() - slept, 10000 - sim::frameMilliseconds());
+    ASSERT_GE(eventsOf(0).size(), 6u);
+    EXPECT_TRUE(matches(eventsOf(0)[5], waited(0), nullptr)) << "the paused pass still ends with waited(0)";
+    EXPECT_FALSE(sim::findEntity(pickup)->held);
+}
+
+TEST_F(SweepTest, WorldNotReadyAsksOnlyForThePlayersCharacter) {
+    sharedState.worldReady = false;
+    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    expectSteps(onePass(weaponTracker), {call(native::playerCharacterQuery), waited(0)});
+}
+
+TEST_F(SweepTest, ExclusionKeepsAHeldPickupWhateverMadeTheHold) {
+    sim::addEntity(Kind::Pickup, pickup, {900, 0, 0}).held = true; // held by someone else
+    sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+    sim::findEntity(pickup + 1)->excluded = 0x100000000ull; // only the high half: still nonzero
+    onePass(weaponTracker);
+    EXPECT_FALSE(sim::findEntity(pickup)->held);
+    EXPECT_TRUE(sim::findEntity(pickup + 1)->held);
+}
+
+TEST_F(SweepTest, AddRangeBeyondTheDeletionRangeFlipsEveryPass) {
+    loadSettingsFrom("[RANGE]\nAdd_To_Tracking_Range=700\n");
+    ready();
+    sim::addEntity(Kind::Pickup, pickup, {650, 0, 0});
+    sim::startScript(weaponTracker);
+    for (int frame = 0; frame < 4; ++frame) {
+        sim::runFrame();
+        EXPECT_EQ(sim::findEntity(pickup)->held, frame % 2 == 0) << "frame " << frame;
+    }
+}
+
+TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
+    for (int count : {-5, 0, 40000}) {
+        SCOPED_TRACE(count);
+        sim::reset();
+        ready();
+        for (int i = 0; i < 3; ++i) sim::addEntity(Kind::Pickup, pickup + i, {10, 0, 0});
+        sim::overrideCount(Kind::Pickup, count);
+        sim::startScript(weaponTracker);
+        sim::runFrame();
+        int positions = 0;
+        for (const sim::Event& event : sim::record()) positions += event.hash == native::positionQuery;
+        // A count past the capacity sweeps the whole array (slots past the world's three hold 0).
+        EXPECT_EQ(positions, count <= 0 ? 1 : 1 + 30000);
+    }
+}
+
+// ---- the corpse tracker's departures ----
+
+TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) {
+    constexpr EntityHandle near = 0x50, far = 0x51, living = 0x52;
+    sim::addEntity(Kind::Ped, near, {60, 0, 0}).corpse = true;
+    sim::addEntity(Kind::Ped, far, {61, 0, 0}).corpse = true;
+    sim::addEntity(Kind::Ped, living, {5, 0, 0});
+    std::vector<Step> steps = {
+        positionOf(near), heldOf(near), distance(origin, {60, 0, 0}), call(native::corpseTest, {arg(near), arg(1)}),
+        guard(), holdOf(near), call(native::entityOptionCall, {arg(near), arg(211), arg(1)}),
+        positionOf(far), heldOf(far), distance(origin, {61, 0, 0}), townTestAt({61, 0, 0}),
+        positionOf(living), heldOf(living), distance(origin, {5, 0, 0}),
+        call(native::corpseTest, {arg(living), arg(1)}), townTestAt({5, 0, 0})};
+    expectSteps(onePass(corpseTracker), pass(Kind::Ped, steps));
+    EXPECT_TRUE(sim::findEntity(near)->held);
+    EXPECT_FALSE(sim::findEntity(far)->held);
+    EXPECT_FALSE(sim::findEntity(living)->held);
+}
+
+TEST_F(SweepTest, AHeldCorpseIsReleasedWithThePedNativeWithoutAskingTheCorpseTest) {
+    sim::addEntity(Kind::Ped, 0x50, {900, 0, 0}).held = true;
+    expectSteps(onePass(corpseTracker),
+                pass(Kind::Ped, {positionOf(0x50), heldOf(0x50), townTestAt({900, 0, 0}), distance(origin, {900, 0, 0}),
+                                 guard(), exclusionOf(0x50), releaseOf(native::pedRelease, 0)}));
+}
+
+// ---- the thread function ----
+
+TEST_F(SweepTest, ATrackerWhoseFlagIsOffReturnsAtOnce) {
+    loadSettingsFrom("[TARROW]\nTrack_Weapons=0\nTrack_Corpses=0\n");
+    ready();
+    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::startScript(weaponTracker);
+    sim::startScript(corpseTracker);
+    sim::runFrames(3);
+    EXPECT_TRUE(eventsOf(0).empty());
+    EXPECT_TRUE(eventsOf(1).empty());
+    EXPECT_TRUE(sim::scripts()[0].finished);
+    EXPECT_TRUE(sim::scripts()[1].finished);
+}
+
+TEST_F(SweepTest, OnePassPerFrame) {
+    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::startScript(weaponTracker);
+    sim::runFrames(5);
+    int passes = 0, waits = 0;
+    for (const sim::Event& event : eventsOf(0)) {
+        passes += event.hash == native::playerCharacterQuery;
+        waits += event.kind == sim::EventKind::Wait && event.milliseconds == 0;
+    }
+    EXPECT_EQ(passes, 5);
+    EXPECT_EQ(waits, 5);
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// Asks Windows' GetPrivateProfileIntA about an INI file and prints each answer.
+//
+//   ini_probe.exe INI-PATH [QUERY-FILE]
+//
+// Each query line (from QUERY-FILE, or standard input) is
+//   section<TAB>key<TAB>default
+// where section and key may use the escapes \\ \t \n \r \xHH so that any byte can be asked for.
+// One signed decimal answer is printed per query line, in order.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes field in place up to the next tab or end; returns the start of the next field or NULL.
+static char* unescapeField(char* field) {
+    char* out = field;
+    char* in = field;
+    while (*in && *in != '\t') {
+        if (*in != '\\') {
+            *out++ = *in++;
+            continue;
+        }
+        ++in;
+        switch (*in) {
+        case 't':
+            *out++ = '\t';
+            ++in;
+            break;
+        case 'n':
+            *out++ = '\n';
+            ++in;
+            break;
+        case 'r':
+            *out++ = '\r';
+            ++in;
+            break;
+        case 'x':
+            if (hexDigit(in[1]) >= 0 && hexDigit(in[2]) >= 0) {
+                *out++ = (char)(hexDigit(in[1]) * 16 + hexDigit(in[2]));
+                in += 3;
+                break;
+            }
+            fprintf(stderr, "ini_probe: bad \\x escape\n");
+            exit(2);
+        case '\\':
+            *out++ = '\\';
+            ++in;
+            break;
+        default:
+            fprintf(stderr, "ini_probe: bad escape\n");
+            exit(2);
+        }
+    }
+    char* next = *in == '\t' ? in + 1 : NULL;
+    *out = '\0';
+    return next;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        fprintf(stderr, "usage: ini_probe INI-PATH [QUERY-FILE]\n");
+        return 2;
+    }
+    FILE* queries = argc == 3 ? fopen(argv[2], "rb") : stdin;
+    if (!queries) {
+        fprintf(stderr, "ini_probe: cannot open %s\n", argv[2]);
+        return 2;
+    }
+    static char line[1 << 20];
+    while (fgets(line, sizeof line, queries)) {
+        size_t length = strlen(line);
+        if (length == sizeof line - 1 && line[length - 1] != '\n') {
+            fprintf(stderr, "ini_probe: query line too long\n");
+            return 2;
+        }
+        while (length && (line[length - 1] == '\n' || line[length - 1] == '\r'))
+            line[--length] = '\0';
+        if (!length) continue;
+        char* section = line;
+        char* key = unescapeField(section);
+        char* fallback = key ? unescapeField(key) : NULL;
+        if (!fallback) {
+            fprintf(stderr, "ini_probe: want section<TAB>key<TAB>default\n");
+            return 2;
+        }
+        int defaultValue = (int)strtol(fallback, NULL, 10);
+        printf("%d\n", (int)GetPrivateProfileIntA(section, key, defaultValue, argv[1]));
+    }
+    return 0;
+}
