@@ -17,8 +17,15 @@ linux: deps
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux
 
-test: dll linux
+sanitize: deps
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize
+
+# Every test, and again under AddressSanitizer and UndefinedBehaviorSanitizer: any report fails.
+test: dll linux sanitize
 	ctest --preset linux -j $$(nproc)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		ctest --preset sanitize -j $$(nproc) -E '^e2e'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -304,8 +304,13 @@ TEST_F(LandmarkModelsTest, DecidesAsTheLiteralReadingForEveryMemberAndManyNonMem
     for (uint32_t member : members()) {
         candidates.push_back(member + 1);
         candidates.push_back(member - 1);
-        for (int bit = 0; bit < 32; ++bit)
-            candidates.push_back(member ^ (1u << bit));
+        // Every value that differs from a member in one byte alone: some of them share its lookup path.
+        for (int shift = 0; shift < 32; shift += 8) {
+            for (uint32_t byte = 0; byte < 256; ++byte) {
+                uint32_t variant = (member & ~(0xFFu << shift)) | (byte << shift);
+                if (variant != member) candidates.push_back(variant);
+            }
+        }
     }
     candidates.push_back(0);
     candidates.push_back(0xFFFFFFFF);
@@ -313,7 +318,7 @@ TEST_F(LandmarkModelsTest, DecidesAsTheLiteralReadingForEveryMemberAndManyNonMem
     for (int i = 0; i < 4000; ++i)
         candidates.push_back(static_cast<uint32_t>(random()));
 
-    sim::setRecording(false); // a few million literal calls
+    sim::setRecording(false); // tens of millions of literal calls
     int landmarks = 0, others = 0, disagreements = 0;
     for (uint32_t model : candidates) {
         sim::findEntity(object)->model = model;
@@ -326,7 +331,7 @@ TEST_F(LandmarkModelsTest, DecidesAsTheLiteralReadingForEveryMemberAndManyNonMem
     sim::setRecording(true);
     EXPECT_EQ(disagreements, 0);
     EXPECT_GE(landmarks, landmarkNumericCount + landmarkNameCount); // every member, at least
-    EXPECT_GT(others, 4000);
+    EXPECT_GT(others, 100000);
 }
 
 TEST_F(LandmarkModelsTest, WarmUpAsksEachNameOnceAndAWarmTestAsksNothing) {

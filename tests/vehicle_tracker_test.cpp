@@ -332,18 +332,25 @@ TEST_F(VehicleTrackerTest, AVehicleHeldInThePassIsReleasedAgainByTheWagonFence) 
 }
 
 TEST_F(VehicleTrackerTest, WagonFenceAfterAReleaseThatRewroteTheSlotUsesTheRewrittenSlot) {
+    // The first release leaves otherWagon in the slot; a release of otherWagon leaves 0x42 there.
     struct Case {
         const char* name;
         EntityHandle playersVehicle;
         std::vector<Step> fenceCalls; // after the name test
+        EntityHandle slotAtLast;      // what the index block finds in the slot
         bool rewrittenHeldAfter;
     };
     const Case cases[] = {
         {"the player's vehicle is what the slot now holds: released again",
          otherWagon,
          {playerVehicle(), playerMarker(), releaseOf(native::vehicleRelease, 0)},
+         0x42,
          false},
-        {"the player's vehicle is the one released first: no second release", wagon, {playerVehicle()}, true},
+        {"the player's vehicle is the one released first: no second release",
+         wagon,
+         {playerVehicle()},
+         otherWagon,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +358,9 @@ TEST_F(VehicleTrackerTest, WagonFenceAfterAReleaseThatRewroteTheSlotUsesTheRewri
         ready();
         sim::world().releaseRewritesSlot = true;
         addWagon(wagon, at(900), true).releaseWrites = otherWagon;
-        addWagon(otherWagon, at(900), true).listed = false;
+        sim::Entity& rewritten = addWagon(otherWagon, at(900), true);
+        rewritten.listed = false;
+        rewritten.releaseWrites = 0x42;
         wagonFence(1, c.playersVehicle, wagonMarker);
         std::vector<sim::Event> events = onePass();
         expectSteps(events,
@@ -359,7 +368,7 @@ TEST_F(VehicleTrackerTest, WagonFenceAfterAReleaseThatRewroteTheSlotUsesTheRewri
                                {townTestAt(at(900)), distance(origin, at(900)), guard(), exclusionOf(wagon),
                                 releaseOf(native::vehicleRelease, 0), fenceTest()},
                                c.fenceCalls,
-                               {indexGuardOf(otherWagon)}})));
+                               {indexGuardOf(c.slotAtLast)}})));
         EXPECT_FALSE(sim::findEntity(wagon)->held);
         EXPECT_EQ(sim::findEntity(otherWagon)->held, c.rewrittenHeldAfter);
     }
@@ -375,14 +384,14 @@ TEST_F(VehicleTrackerTest, IndexBlockForEveryVehicleNearOrFarHeldOrNotAndWithHol
         std::vector<Step> branch; // between the opening and the wagon fence
         bool heldAfter;
     };
-    auto near = [](std::vector<Step> tail) { return join({decision(wagon, at(10)), tail}); };
+    auto near = [](std::vector<Step> tail) { return join({decision(wagon, at(60)), tail}); };
     const Case cases[] = {
-        {"near, held in this pass", 10, false, true, false,
-         near({termOf(wagon), townTestAt(at(10)), guard(), holdOf(wagon)}), true},
-        {"near, frame-rate gate closed", 10, false, false, false, near({termOf(wagon), townTestAt(at(10))}),
+        {"exactly at the add range, held in this pass", 60, false, true, false,
+         near({termOf(wagon), townTestAt(at(60)), guard(), holdOf(wagon)}), true},
+        {"near, frame-rate gate closed", 60, false, false, false, near({termOf(wagon), townTestAt(at(60))}),
          false},
-        {"near, guard query nonzero", 10, false, true, true,
-         near({termOf(wagon), townTestAt(at(10)), guard()}), false},
+        {"near, guard query nonzero", 60, false, true, true,
+         near({termOf(wagon), townTestAt(at(60)), guard()}), false},
         {"beyond the add range", 100, false, true, false,
          join({decision(wagon, at(100)), {townTestAt(at(100))}}), false},
         {"held, within the deletion range",
