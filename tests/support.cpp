@@ -60,8 +60,10 @@ void expectSteps(const std::vector<sim::Event>& events, const std::vector<Step>&
     for (size_t i = 0; i < common; ++i) {
         if (events[i].kind == sim::EventKind::Enumerate) handles = events[i].handles;
         if (!matches(events[i], expected[i], handles)) {
+            std::string got;
+            for (size_t j = 0; j < events.size(); ++j) got += "\n  " + std::to_string(j) + " " + sim::describe(events[j]);
             ADD_FAILURE() << "call " << i << ": expected " << describe(expected[i]) << ", got "
-                          << sim::describe(events[i]);
+                          << sim::describe(events[i]) << "\nthe calls:" << got;
             return;
         }
     }

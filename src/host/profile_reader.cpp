@@ -1,5 +1,5 @@
-// A streaming reader that follows Wine's profile code step by step: the text is decoded to UTF-16
-// code units (by its byte-order mark: UTF-8, UTF-16LE, UTF-16BE, else code page 1252), split into
+// A streaming reader that does what Wine's profile code does, one unit at a time: the text is decoded to
+// UTF-16 code units (by its byte-order mark: UTF-8, UTF-16LE, UTF-16BE, else code page 1252), split into
 // lines at CR and LF, and names are compared ASCII-case-insensitively. Only the first section with
 // the asked name is searched and the first matching key in it wins. The value goes through a
 // 30-unit buffer (29 units and a terminator) before RtlUnicodeStringToInteger parses it.

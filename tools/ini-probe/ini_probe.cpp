@@ -5,7 +5,8 @@
 // Each query line (from QUERY-FILE, or standard input) is
 //   section<TAB>key<TAB>default
 // where section and key may use the escapes \\ \t \n \r \xHH so that any byte can be asked for.
-// One signed decimal answer is printed per query line, in order.
+// One signed decimal answer is printed per query line, in order. Build:
+//   x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -static -o ini_probe.exe ini_probe.cpp
 #include <windows.h>
 
 #include <stdio.h>
