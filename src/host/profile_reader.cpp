@@ -384,10 +384,15 @@ int32_t endScan(ProfileScan* scan) {
         scan->pendingLength = 0;
         scanBytes(scan, seen, count);
     }
-    // A UTF-16 text's odd last byte is ignored.
     if (scan->encoding == encodingUtf8 && scan->utf8Needed) {
         scan->utf8Needed = 0;
         scanUnit(scan, 0xfffd);
+    }
+    // Wine reads a UTF-16 text's odd last byte as the low byte of one more unit, whose high byte lies
+    // past its buffer: whatever its heap left there, taken here as zero.
+    if ((scan->encoding == encodingUtf16Le || scan->encoding == encodingUtf16Be) && scan->pendingLength) {
+        scan->pendingLength = 0;
+        scanUnit(scan, scan->pending[0]);
     }
     if (!scan->finished) endLine(scan);
     return scan->finished ? scan->answer : scan->defaultValue;

@@ -1,11 +1,14 @@
 // Asks Windows' GetPrivateProfileIntA about an INI file and prints each answer.
 //
 //   ini_probe.exe INI-PATH [QUERY-FILE]
+//   ini_probe.exe --list LIST-FILE
 //
 // Each query line (from QUERY-FILE, or standard input) is
 //   section<TAB>key<TAB>default
 // where section and key may use the escapes \\ \t \n \r \xHH so that any byte can be asked for.
-// One signed decimal answer is printed per query line, in order. Build:
+// One signed decimal answer is printed per query line, in order. With --list, each line of LIST-FILE
+// is INI-PATH<TAB>QUERY-FILE and the answers for all of them follow each other, so that one process
+// (one Wine start) can read many files. Build:
 //   x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -static -o ini_probe.exe ini_probe.cpp
 #include <windows.h>
 
@@ -65,22 +68,14 @@ static char* unescapeField(char* field) {
     return next;
 }
 
-int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: ini_probe INI-PATH [QUERY-FILE]\n");
-        return 2;
-    }
-    FILE* queries = argc == 3 ? fopen(argv[2], "rb") : stdin;
-    if (!queries) {
-        fprintf(stderr, "ini_probe: cannot open %s\n", argv[2]);
-        return 2;
-    }
+// Answers every query line of queries about the file at iniPath; false after a malformed line.
+static bool answerQueries(const char* iniPath, FILE* queries) {
     static char line[1 << 20];
     while (fgets(line, sizeof line, queries)) {
         size_t length = strlen(line);
         if (length == sizeof line - 1 && line[length - 1] != '\n') {
             fprintf(stderr, "ini_probe: query line too long\n");
-            return 2;
+            return false;
         }
         while (length && (line[length - 1] == '\n' || line[length - 1] == '\r'))
             line[--length] = '\0';
@@ -90,10 +85,51 @@ int main(int argc, char** argv) {
         char* fallback = key ? unescapeField(key) : NULL;
         if (!fallback) {
             fprintf(stderr, "ini_probe: want section<TAB>key<TAB>default\n");
-            return 2;
+            return false;
         }
         int defaultValue = (int)strtol(fallback, NULL, 10);
-        printf("%d\n", (int)GetPrivateProfileIntA(section, key, defaultValue, argv[1]));
+        printf("%d\n", (int)GetPrivateProfileIntA(section, key, defaultValue, iniPath));
     }
-    return 0;
+    return true;
+}
+
+static bool answerList(FILE* list) {
+    static char entry[1 << 16];
+    while (fgets(entry, sizeof entry, list)) {
+        size_t length = strlen(entry);
+        while (length && (entry[length - 1] == '\n' || entry[length - 1] == '\r'))
+            entry[--length] = '\0';
+        if (!length) continue;
+        char* tab = strchr(entry, '\t');
+        if (!tab) {
+            fprintf(stderr, "ini_probe: want INI-PATH<TAB>QUERY-FILE in the list\n");
+            return false;
+        }
+        *tab = '\0';
+        FILE* queries = fopen(tab + 1, "rb");
+        if (!queries) {
+            fprintf(stderr, "ini_probe: cannot open %s\n", tab + 1);
+            return false;
+        }
+        bool answered = answerQueries(entry, queries);
+        fclose(queries);
+        if (!answered) return false;
+    }
+    return true;
+}
+
+int main(int argc, char** argv) {
+    bool listed = argc == 3 && strcmp(argv[1], "--list") == 0;
+    if (argc < 2 || argc > 3) {
+        fprintf(stderr, "usage: ini_probe INI-PATH [QUERY-FILE] | ini_probe --list LIST-FILE\n");
+        return 2;
+    }
+    const char* inputPath = listed || argc == 3 ? argv[2] : NULL;
+    FILE* input = inputPath ? fopen(inputPath, "rb") : stdin;
+    if (!input) {
+        fprintf(stderr, "ini_probe: cannot open %s\n", inputPath);
+        return 2;
+    }
+    bool answered = listed ? answerList(input) : answerQueries(argv[1], input);
+    return answered ? 0 : 2;
 }
