@@ -27,6 +27,28 @@ test: dll linux sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --preset sanitize -j $$(nproc) -E '^e2e'
 
+# The settings reader against Wine's GetPrivateProfileIntA on COUNT random INI files from SEED, then
+# under libFuzzer for FUZZ_TIME seconds.
+SEED ?= 1
+COUNT ?= 1000
+FUZZ_TIME ?= 60
+.PHONY: fuzz
+fuzz: deps
+	tools/ini-fuzz/differential.sh --seed $(SEED) --count $(COUNT) --work build/fuzz
+	tools/ini-fuzz/libfuzzer.sh --time $(FUZZ_TIME) --work build/fuzz
+
+# The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI and the guide.
+.PHONY: package sim
+package: dll
+	cmake --build --preset mingw --target package
+	rm -rf build/dist/_CPack_Packages
+
+# tarrow-sim on every example scenario: timelines, charts and maps in build/sim.
+sim: linux
+	mkdir -p build/sim
+	for scenario in tools/tarrow-sim/scenarios/*.scn; do \
+		build/linux/tarrow-sim --no-progress --out build/sim "$$scenario" || exit 1; done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

@@ -1,0 +1,26 @@
+# tarrow-sim: the plugin's code in the simulated world, with timeline, chart and map. Linux build only;
+# included from CMakeLists.txt.
+set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
+
+add_library(tarrow_sim_tool STATIC
+    ${tarrow_sim_dir}/scenario.cpp ${tarrow_sim_dir}/settings_file.cpp
+    ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp)
+target_compile_options(tarrow_sim_tool PRIVATE ${warnings})
+target_link_libraries(tarrow_sim_tool PUBLIC tarrow_plugin tarrow_sim)
+
+add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
+target_compile_options(tarrow-sim PRIVATE ${warnings})
+target_link_libraries(tarrow-sim PRIVATE tarrow_sim_tool)
+
+add_executable(tarrow_sim_tool_tests ${tarrow_sim_dir}/tests/simulation_test.cpp)
+target_compile_options(tarrow_sim_tool_tests PRIVATE ${warnings})
+target_compile_definitions(tarrow_sim_tool_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(tarrow_sim_tool_tests PRIVATE tarrow_sim_tool GTest::gtest GTest::gtest_main)
+gtest_discover_tests(tarrow_sim_tool_tests TEST_PREFIX "tarrow_sim." DISCOVERY_MODE PRE_TEST)
+
+# The command as a player or modder runs it: every example scenario, both pictures rendered by
+# librsvg, and --print-settings.
+add_test(NAME tarrow_sim.examples_render
+    COMMAND ${tarrow_sim_dir}/tests/check-outputs.sh $<TARGET_FILE:tarrow-sim>)
+add_test(NAME tarrow_sim.print_settings
+    COMMAND ${tarrow_sim_dir}/tests/print-settings.sh $<TARGET_FILE:tarrow-sim>)
