@@ -1,5 +1,5 @@
 # The two commands of the README: `make` and `make test`. Both install missing packages first.
-.PHONY: all deps dll linux test sanitize clean format
+.PHONY: all deps dll linux test sanitize bench clean format
 
 all: deps dll
 	@echo "built build/dist/KelmTarrow.asi and build/dist/KelmTarrow.ini"
@@ -48,6 +48,21 @@ sim: linux
 	mkdir -p build/sim
 	for scenario in tools/tarrow-sim/scenarios/*.scn; do \
 		build/linux/tarrow-sim --no-progress --out build/sim "$$scenario" || exit 1; done
+
+# The benchmark: a release build of its own, then one run that prints the table (about a minute).
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/bench --target tarrow_bench
+	build/bench/tarrow_bench
+
+# The soak: FRAMES frames of a random, moving world from SOAK_SEED with the whole plugin, every pass
+# checked; it stops after SOAK_MINUTES whatever the count.
+FRAMES ?= 1000000
+SOAK_SEED ?= 1
+SOAK_MINUTES ?= 30
+.PHONY: soak
+soak: linux
+	build/linux/tarrow_soak --frames $(FRAMES) --seed $(SOAK_SEED) --minutes $(SOAK_MINUTES)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -139,6 +139,16 @@ static uint32_t landmarkKeys[landmarkSlots];
 static bool landmarkTaken[landmarkSlots];
 static bool landmarkSetBuilt;
 
+// One bit per bucket of a second hash, set for every member: most models that are no landmark are
+// turned away by one load and a branch that goes the same way nearly every time, where a probe of
+// the table would end after a varying number of steps.
+constexpr uint32_t landmarkFilterBits = 4096;
+static uint64_t landmarkFilter[landmarkFilterBits / 64];
+
+static uint32_t landmarkFilterBit(uint32_t model) {
+    return (model * 0x2545F491u) >> 20;
+}
+
 static int landmarkHome(uint32_t model) {
     return static_cast<int>((model * 0x9E3779B1u) >> 24);
 }
@@ -149,6 +159,8 @@ static void addLandmark(uint32_t model) {
         slot = (slot + 1) & (landmarkSlots - 1);
     landmarkKeys[slot] = model;
     landmarkTaken[slot] = true;
+    uint32_t bit = landmarkFilterBit(model);
+    landmarkFilter[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
 static void buildLandmarkSet() {
@@ -161,6 +173,8 @@ static void buildLandmarkSet() {
 
 bool isLandmarkModel(uint32_t model) {
     if (!landmarkSetBuilt) buildLandmarkSet();
+    uint32_t bit = landmarkFilterBit(model);
+    if ((landmarkFilter[bit / 64] >> (bit % 64) & 1) == 0) return false;
     for (int slot = landmarkHome(model); landmarkTaken[slot]; slot = (slot + 1) & (landmarkSlots - 1)) {
         if (landmarkKeys[slot] == model) return true;
     }
@@ -170,5 +184,7 @@ bool isLandmarkModel(uint32_t model) {
 void forgetLandmarkHashes() {
     for (bool& taken : landmarkTaken)
         taken = false;
+    for (uint64_t& word : landmarkFilter)
+        word = 0;
     landmarkSetBuilt = false;
 }

@@ -1,0 +1,184 @@
+#include "scenes.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <random>
+
+#include "../src/host/natives.h"
+#include "../src/trackers/landmark_models.h"
+
+namespace {
+
+constexpr sim::Town theTown{300.0f, 0.0f, 150.0f}; // from 150 to 450 away, straddling its range of 300
+constexpr int32_t horsePedKind = static_cast<int32_t>(0x9BA3F8C6);
+constexpr float pi = 3.14159265f;
+
+using Random = std::mt19937;
+
+float uniform(Random& random, float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+}
+bool chance(Random& random, double probability) {
+    return std::bernoulli_distribution(probability)(random);
+}
+
+Vector3 atBearing(float distance, float angle) {
+    return Vector3{distance * cosf(angle), distance * sinf(angle), 0.0f};
+}
+// Within 28: inside both add ranges (60, and 30 for living horses).
+Vector3 near(Random& random) {
+    return atBearing(uniform(random, 2.0f, 28.0f), uniform(random, 0.0f, 2 * pi));
+}
+// West of the player, so never in the town.
+Vector3 wild(Random& random, float low, float high) {
+    return atBearing(uniform(random, low, high), uniform(random, 0.6f * pi, 1.4f * pi));
+}
+Vector3 inTown(Random& random) {
+    float r = theTown.radius * sqrtf(uniform(random, 0.0f, 1.0f)) * 0.99f;
+    float a = uniform(random, 0.0f, 2 * pi);
+    return Vector3{theTown.x + r * cosf(a), theTown.y + r * sinf(a), 0.0f};
+}
+float distanceOf(Vector3 p) {
+    return sqrtf(p.x * p.x + p.y * p.y + p.z * p.z);
+}
+Vector3 inTownWithin(Random& random, float range) {
+    for (;;) {
+        Vector3 p = inTown(random);
+        if (distanceOf(p) < range) return p;
+    }
+}
+
+uint32_t plainModel(int i) {
+    uint32_t model = 0x5A000000u + static_cast<uint32_t>(i % 251);
+    if (isLandmarkHash(model)) {
+        fprintf(stderr, "scenes: plain model 0x%08X is a landmark\n", model);
+        abort();
+    }
+    return model;
+}
+
+} // namespace
+
+const std::vector<uint32_t>& landmarkHashes() {
+    static const std::vector<uint32_t> hashes = [] {
+        std::vector<uint32_t> all(landmarkNumericHashes, landmarkNumericHashes + landmarkNumericCount);
+        for (const char* name : landmarkModelNames)
+            all.push_back(sim::modelNameHash(name));
+        return all;
+    }();
+    return hashes;
+}
+
+bool isLandmarkHash(uint32_t model) {
+    for (uint32_t hash : landmarkHashes())
+        if (hash == model) return true;
+    return false;
+}
+
+void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle, uint32_t seed) {
+    Random random(seed);
+    const std::vector<uint32_t>& landmarks = landmarkHashes();
+    for (int i = 0; i < count; ++i) {
+        sim::Entity entity;
+        entity.kind = kind;
+        entity.handle = firstHandle + i;
+        entity.model = plainModel(i);
+        switch (mix) {
+        case Mix::quiet:
+            entity.position = wild(random, 800.0f, 3000.0f);
+            break;
+        case Mix::busy: {
+            bool isNear = i % 2 == 0;
+            entity.held = (i / 2) % 2 == 0;
+            if (isNear) {
+                entity.position = near(random);
+            } else if (chance(random, 1.0 / 3)) {
+                entity.position = inTown(random);
+            } else {
+                entity.position = wild(random, 100.0f, 1500.0f);
+            }
+            entity.corpse = chance(random, 0.5);
+            if (kind == sim::Kind::Object && chance(random, 0.02))
+                entity.model = landmarks[random() % landmarks.size()];
+            break;
+        }
+        case Mix::town:
+            entity.held = true;
+            entity.position = inTown(random);
+            break;
+        case Mix::street: {
+            bool landmark = i % 5 == 0;
+            if (landmark) entity.model = landmarks[static_cast<size_t>(i / 5) % landmarks.size()];
+            entity.held = i % 2 == 0;
+            bool town = chance(random, 0.5);
+            if (!entity.held) { // beyond the add range: not taken, whatever it is
+                entity.position = town ? inTown(random) : wild(random, 100.0f, 2500.0f);
+            } else if (landmark) { // within its fixed distance, wherever it stands
+                entity.position = town ? inTown(random) : wild(random, 100.0f, 1199.0f);
+            } else { // within the deletion range of its zone
+                entity.position = town ? inTownWithin(random, 299.0f) : wild(random, 100.0f, 599.0f);
+            }
+            break;
+        }
+        }
+        scene.entities.push_back(entity);
+    }
+}
+
+void makeHorses(Scene& scene, int modulus, int horses) {
+    scene.horseModulus = modulus;
+    scene.horsesPerModulus = horses;
+    for (const sim::Entity& entity : scene.entities) {
+        if (entity.kind == sim::Kind::Ped && entity.handle % modulus < horses) {
+            scene.playerHorse = entity.handle;
+            break;
+        }
+    }
+}
+
+Scene sceneOf(sim::Kind kind, Mix mix, int count) {
+    Scene scene;
+    scene.towns.push_back(theTown);
+    addEntities(scene, kind, mix, count, 0x1000, 20240601u + static_cast<uint32_t>(mix));
+    return scene;
+}
+
+Scene frameScene(int peds, int objects, int vehicles, int pickups) {
+    Scene scene;
+    scene.towns.push_back(theTown);
+    addEntities(scene, sim::Kind::Ped, Mix::busy, peds, 0x10000, 11);
+    addEntities(scene, sim::Kind::Object, Mix::busy, objects, 0x20000, 12);
+    addEntities(scene, sim::Kind::Vehicle, Mix::busy, vehicles, 0x30000, 13);
+    addEntities(scene, sim::Kind::Pickup, Mix::busy, pickups, 0x40000, 14);
+    makeHorses(scene, 8, 1);
+    return scene;
+}
+
+void install(const Scene& scene) {
+    sim::World& world = sim::world();
+    world.entities = scene.entities;
+    world.towns = scene.towns;
+    if (scene.horseModulus > 0) {
+        int modulus = scene.horseModulus;
+        int horses = scene.horsesPerModulus;
+        sim::answer(native::pedKindQuery, [modulus, horses](const sim::NativeArguments& arguments) {
+            return sim::intAnswer(arguments.intAt(0) % modulus < horses ? horsePedKind : 0);
+        });
+        sim::answer(native::horseModelTest, sim::intAnswer(1));
+        sim::answer(native::horseFreeTest, sim::intAnswer(1));
+        EntityHandle playerHorse = scene.playerHorse;
+        sim::answer(native::playerHorseQuery, [playerHorse](const sim::NativeArguments& arguments) {
+            *arguments.pointerAt<int32_t>(1) = playerHorse;
+            return sim::Answer{};
+        });
+    }
+}
+
+void restoreHeld(const Scene& scene) {
+    std::vector<sim::Entity>& entities = sim::world().entities;
+    size_t count = entities.size() < scene.entities.size() ? entities.size() : scene.entities.size();
+    for (size_t i = 0; i < count; ++i)
+        entities[i].held = scene.entities[i].held;
+}

@@ -1,0 +1,41 @@
+// The worlds a pass is measured in: the player at the origin, one town to the east of it, and the
+// entities of one kind laid out by a mix.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+#include "../sim/sim.h"
+
+enum class Mix {
+    quiet,  // everything far out in the wilderness, nothing held
+    busy,   // half near, half held, a third of the far ones in the town
+    town,   // everything held and in the town, about half of it beyond the town's range
+    street, // objects: a fifth of them landmarks, every object in the release branch, none let go
+};
+
+struct Scene {
+    std::vector<sim::Entity> entities;
+    std::vector<sim::Town> towns;
+    // Peds are horses where handle % horseModulus < horsesPerModulus (0: no ped is a horse), and
+    // the player's horse is playerHorse.
+    int horseModulus = 0;
+    int horsesPerModulus = 0;
+    EntityHandle playerHorse = 0;
+};
+
+// count entities of kind, handles from firstHandle on.
+void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle, uint32_t seed);
+Scene sceneOf(sim::Kind kind, Mix mix, int count);
+// The busy world of a whole frame: every kind at once.
+Scene frameScene(int peds, int objects, int vehicles, int pickups);
+void makeHorses(Scene& scene, int modulus, int horses);
+
+// After sim::reset(): the scene's world and the answers it needs.
+void install(const Scene& scene);
+// Puts back every held flag that a pass changed.
+void restoreHeld(const Scene& scene);
+
+// The 126 landmark model hashes as the stand-in game answers them.
+const std::vector<uint32_t>& landmarkHashes();
+bool isLandmarkHash(uint32_t model);
