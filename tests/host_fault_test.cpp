@@ -1,0 +1,566 @@
+// A host that misbehaves: counts out of range, handles that name nothing, distances that are not
+// numbers, a game timer at its wrap, an unreadable calendar, loading and the guard flipping every
+// frame, releases that write junk into the slot, and natives writing arbitrary values through the
+// addresses they get. Nothing may crash or touch memory outside the plugin's own; each test says
+// what the plugin does instead.
+#include <math.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "../src/core/entry.h"
+#include "../src/core/roster.h"
+#include "../src/trackers/horse_tracker.h"
+#include "../src/trackers/landmark_models.h"
+#include "../src/trackers/vehicle_tracker.h"
+#include "support.h"
+
+using namespace test;
+using sim::Kind;
+
+namespace {
+
+constexpr EntityHandle player = 1;
+constexpr EntityHandle excludedEntity = 0x77; // what the excluded-model query names
+constexpr uint32_t excludedModel = 0xE7C1DE00;
+constexpr uint32_t plainModel = 0x0B0E0B0E;
+constexpr int32_t horseModel = 0x4B4B;
+constexpr int32_t horseKind = static_cast<int32_t>(0x9BA3F8C6);
+ModuleHandle const module = reinterpret_cast<ModuleHandle>(0x180000000ull);
+
+Vector3 at(float x) {
+    return Vector3{x, 0, 0};
+}
+
+// One tracker, and what makes an entity of its kind eligible for a hold when it lies within range.
+struct TrackerCase {
+    const char* name;
+    ScriptFunction run;
+    Kind kind;
+    uint64_t release;
+    void (*eligible)(sim::Entity& entity);
+};
+
+void noEligibility(sim::Entity&) {}
+void corpse(sim::Entity& entity) {
+    entity.corpse = true;
+}
+void plainObject(sim::Entity& entity) {
+    entity.model = plainModel;
+}
+void landmarkObject(sim::Entity& entity) {
+    entity.model = landmarkNumericHashes[0];
+}
+void wagon(sim::Entity&) {
+    vehicleQuerySecond = 0; // the hold condition holds whatever the zone and the term say
+}
+void livingHorse(sim::Entity& entity) {
+    entity.model = horseModel;
+    sim::answerFor(native::pedKindQuery, entity.handle, sim::intAnswer(horseKind));
+    sim::answerFor(native::horseFreeTest, entity.handle, sim::intAnswer(1));
+    sim::answerFor(native::horseModelTest, horseModel, sim::intAnswer(1));
+    playerHorseHandle = 0;
+}
+
+const TrackerCase weapons{"weapon tracker", weaponTracker, Kind::Pickup, native::objectRelease,
+                          noEligibility};
+const TrackerCase corpses{"corpse tracker", corpseTracker, Kind::Ped, native::pedRelease, corpse};
+const TrackerCase objects{"object tracker", objectTracker, Kind::Object, native::objectRelease, plainObject};
+const TrackerCase landmarks{"object tracker, a landmark", objectTracker, Kind::Object, native::objectRelease,
+                            landmarkObject};
+const TrackerCase vehicles{"vehicle tracker", vehicleTracker, Kind::Vehicle, native::vehicleRelease, wagon};
+const TrackerCase horses{"horse tracker", horseTracker, Kind::Ped, native::pedRelease, livingHorse};
+
+// A reset world, ready and healthy, in which the object tracker's excluded model is one no test uses.
+void freshWorld() {
+    sim::reset();
+    loadSettingsFrom("");
+    sharedState.worldReady = true;
+    sharedState.frameRateHealthy = true;
+    vehicleQueryFirst = vehicleQuerySecond = 0;
+    playerHorseHandle = 0;
+    sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
+    sim::answerFor(native::modelQuery, excludedEntity, sim::intAnswer(static_cast<int32_t>(excludedModel)));
+}
+
+struct HostFaultTest : HostTest {
+    // The stand-in host's state goes at exit without the scripts still running on it, which the leak
+    // checker would report: end them here.
+    void TearDown() override { sim::reset(); }
+};
+
+std::vector<sim::Event> onePass(ScriptFunction tracker) {
+    sim::startScript(tracker);
+    sim::runFrame();
+    return eventsOf(0);
+}
+
+int countOf(const std::vector<sim::Event>& events, uint64_t hash) {
+    return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                          [hash](const sim::Event& event) { return event.hash == hash; }));
+}
+
+// ---- counts ----
+
+TEST_F(HostFaultTest, CountsOutsideTheArrayAreClampedToItForEveryTracker) {
+    // One native that each tracker asks exactly once per entity step. The weapon tracker's counts are
+    // in the sweep's tests; the clamp is the same for all, and any read past the array's end is
+    // reported by the sanitizer build.
+    struct PerEntity {
+        const TrackerCase& tracker;
+        uint64_t hash;
+    };
+    const PerEntity cases[] = {{objects, native::objectFilterFirst},
+                               {corpses, native::heldQuery},
+                               {vehicles, native::vehicleQuery},
+                               {horses, native::pedKindQuery}};
+    for (const PerEntity& c : cases) {
+        for (int count : {INT32_MIN, -1, 0, 30001, INT32_MAX}) {
+            SCOPED_TRACE(testing::Message() << c.tracker.name << ", count " << count);
+            freshWorld();
+            sim::setRecording(false);
+            sim::addEntity(c.tracker.kind, 0x40, at(10));
+            sim::overrideCount(c.tracker.kind, count);
+            int steps = 0;
+            sim::answer(c.hash, [&steps](const sim::NativeArguments&) {
+                ++steps;
+                return sim::Answer{};
+            });
+            sim::startScript(c.tracker.run);
+            sim::runFrame();
+            EXPECT_EQ(steps, count <= 0 ? 0 : 30000)
+                << "a count of zero or less: no entity; above: the whole array";
+        }
+    }
+}
+
+// ---- handles that name nothing ----
+
+TEST_F(HostFaultTest, HandlesThatNameNothingArePassedOnLikeAnyOther) {
+    // The host lists them, then the game answers zeros for them (position at the origin, no model,
+    // not held unless the test says so). The plugin asks nothing about whether a handle is alive:
+    // each goes through the steps of its tracker unchanged.
+    const EntityHandle ghosts[] = {0, -1, INT32_MIN, INT32_MAX, 0x7777};
+    struct Case {
+        const TrackerCase& tracker;
+        bool heldNear;    // not held, at the player's feet: the hold call gets every ghost
+        bool releasedFar; // answered held, 5000 away: the release call gets every slot
+    };
+    // Corpse: the corpse test answers zero, but the release branch does not ask it. Horse: the
+    // ped-kind filter answers zero, and the player's-horse step finds ghost 0 equal to the handle the
+    // horse native left (0) but the model test zero. Vehicle: nothing writes vehicleQuerySecond, so
+    // the hold condition holds.
+    const Case cases[] = {{weapons, true, true},
+                          {corpses, false, true},
+                          {objects, true, true},
+                          {vehicles, true, true},
+                          {horses, false, false}};
+    for (const Case& c : cases) {
+        for (bool far : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.tracker.name << (far ? ", held and far" : ", near"));
+            freshWorld();
+            if (far) sim::world().playerPosition = at(5000);
+            for (EntityHandle ghost : ghosts) {
+                sim::addEntity(c.tracker.kind, ghost, at(0));
+                if (far) sim::answerFor(native::heldQuery, ghost, sim::intAnswer(1));
+            }
+            // Gone between the listing and the first question about them.
+            sim::answerFor(native::positionQuery, player, [](const sim::NativeArguments&) {
+                sim::world().entities.clear();
+                return sim::vectorAnswer(sim::world().playerPosition);
+            });
+            std::vector<sim::Event> events = onePass(c.tracker.run);
+
+            std::vector<uint64_t> holds, released;
+            for (const sim::Event& event : events) {
+                if (event.hash == native::holdCall) holds.push_back(event.arguments[0]);
+                if (event.hash == c.tracker.release) // the slot still holds what the host wrote
+                    released.push_back(arg(*reinterpret_cast<const int32_t*>(event.arguments[0])));
+            }
+            std::vector<uint64_t> every;
+            for (EntityHandle ghost : ghosts)
+                every.push_back(arg(ghost));
+            EXPECT_EQ(holds, !far && c.heldNear ? every : std::vector<uint64_t>{});
+            EXPECT_EQ(released, far && c.releasedFar ? every : std::vector<uint64_t>{});
+        }
+    }
+}
+
+// ---- distances that are not numbers ----
+
+TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondEveryRange) {
+    // A NaN distance is neither within the add range nor beyond a deletion range (or 1200, or the
+    // horse rule's ranges): the entity keeps its state. +inf lies beyond every range: never held, and
+    // released when held. -inf lies within every range: held, and never released.
+    enum class Outcome { keepsItsState, beyondEveryRange, withinEveryRange };
+    enum class Where { entity, player, answer };
+    struct Reading {
+        const char* name;
+        Where where;
+        float value;
+        Outcome outcome;
+    };
+    const Reading readings[] = {
+        {"the entity at x = NaN", Where::entity, NAN, Outcome::keepsItsState},
+        {"the entity at x = +inf", Where::entity, INFINITY, Outcome::beyondEveryRange},
+        {"the entity at x = -inf", Where::entity, -INFINITY, Outcome::beyondEveryRange},
+        {"the player at x = NaN", Where::player, NAN, Outcome::keepsItsState},
+        {"the player at x = +inf", Where::player, INFINITY, Outcome::beyondEveryRange},
+        {"the distance answered NaN", Where::answer, NAN, Outcome::keepsItsState},
+        {"the distance answered +inf", Where::answer, INFINITY, Outcome::beyondEveryRange},
+        {"the distance answered -inf", Where::answer, -INFINITY, Outcome::withinEveryRange},
+    };
+    const TrackerCase* trackers[] = {&weapons, &corpses, &objects, &landmarks, &vehicles, &horses};
+    for (const TrackerCase* tracker : trackers) {
+        for (const Reading& reading : readings) {
+            for (bool held : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << tracker->name << ", " << reading.name << (held ? ", held" : ""));
+                freshWorld();
+                sim::Entity& entity = sim::addEntity(tracker->kind, 0x40, at(10));
+                entity.held = held;
+                tracker->eligible(entity);
+                if (reading.where == Where::entity) entity.position = at(reading.value);
+                if (reading.where == Where::player) sim::world().playerPosition = at(reading.value);
+                if (reading.where == Where::answer)
+                    sim::answer(native::distanceQuery, sim::floatAnswer(reading.value));
+                onePass(tracker->run);
+                bool heldAfter = reading.outcome == Outcome::keepsItsState      ? held
+                                 : reading.outcome == Outcome::withinEveryRange ? true
+                                                                                : false;
+                EXPECT_EQ(sim::findEntity(0x40)->held, heldAfter);
+            }
+        }
+    }
+}
+
+// ---- the whole roster under a misbehaving clock ----
+
+// Entities of every kind at 0, 250, ..., 1000 along x, eligible where they are within range.
+void spreadEntities() {
+    const TrackerCase* trackers[] = {&weapons, &corpses, &objects, &vehicles, &horses};
+    EntityHandle handle = 0x100;
+    for (const TrackerCase* tracker : trackers) {
+        for (float x = 0; x <= 1000; x += 250) {
+            sim::Entity& entity = sim::addEntity(tracker->kind, handle++, at(x));
+            tracker->eligible(entity);
+        }
+    }
+}
+
+uint64_t heldBits() {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < sim::world().entities.size(); ++i)
+        if (sim::world().entities[i].held) bits |= 1ull << i;
+    return bits;
+}
+
+TEST_F(HostFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTimersWrap) {
+    // The stand-in clock wraps modulo 2^32 as the game's does. The governor's three stopwatches (the
+    // healthy verdict's lapse, growth and shrinking) and the host's 10000 ms waits (a tracker's pause,
+    // a loading pass) measure across the wrap exactly as anywhere else: every frame's verdict,
+    // readiness, ranges, held flags and FPS lines are those of a run far from the wrap.
+    struct Frame {
+        bool healthy, ready;
+        int32_t town, wilderness;
+        uint64_t held;
+        size_t lines;
+        bool operator==(const Frame&) const = default;
+    };
+    auto run = [](int32_t startTime) {
+        sim::reset();
+        loadSettingsFrom("[RANGE]\nDeletion_Range_In_Town=340\nDeletion_Range_Wilderness=420\n");
+        vehicleQuerySecond = 0;
+        playerHorseHandle = 0;
+        sim::setGameTime(startTime);
+        sim::setRecording(false);
+        spreadEntities();
+        DllMain(module, DLL_PROCESS_ATTACH, nullptr);
+        std::vector<Frame> frames;
+        for (int f = 0; f < 2600; ++f) {
+            // Poor (20 a second), then healthy (62 a second) with a pause and a loading stretch in it.
+            if (f == 0) sim::setCalendarFramesPerSecond(20);
+            if (f == 500) sim::setCalendarFramesPerSecond(62);
+            sim::world().guard = sim::world().readiness = (f >= 900 && f < 903) ? 1 : 0;
+            sim::world().loading = (f >= 1700 && f < 1702) ? 1 : 0;
+            sim::world().playerPosition = at(500 + 500 * sinf(static_cast<float>(f) / 120));
+            sim::runFrame();
+            frames.push_back({sharedState.frameRateHealthy, sharedState.worldReady,
+                              sharedState.townDeletionRange, sharedState.wildernessDeletionRange, heldBits(),
+                              sim::outputLines().size()});
+        }
+        return frames;
+    };
+    std::vector<Frame> steady = run(1000000);
+    // The run must have something to compare: verdicts given and lapsing, ranges moving both ways,
+    // holds and releases.
+    int verdictChanges = 0, heldChanges = 0;
+    int32_t lowest = 420, highestAfterLowest = 0;
+    for (size_t f = 1; f < steady.size(); ++f) {
+        verdictChanges += steady[f].healthy != steady[f - 1].healthy;
+        heldChanges += steady[f].held != steady[f - 1].held;
+        if (steady[f].wilderness < lowest) {
+            lowest = steady[f].wilderness;
+            highestAfterLowest = lowest;
+        }
+        highestAfterLowest = std::max(highestAfterLowest, steady[f].wilderness);
+    }
+    ASSERT_GE(verdictChanges, 4);
+    ASSERT_GE(heldChanges, 10);
+    ASSERT_LT(lowest, 400);
+    ASSERT_GT(highestAfterLowest, lowest + 30);
+
+    // The wrap in the first frame, while the poor stretch shrinks the ranges, in the pause, in the
+    // healthy stretch and in the loading pass: the clock reads 2147483647 - 7 when that frame begins.
+    for (int wrapFrame : {0, 300, 905, 1300, 1705}) {
+        SCOPED_TRACE(testing::Message() << "the wrap in frame " << wrapFrame);
+        std::vector<Frame> wrapped = run(2147483647 - 7 - 16 * wrapFrame);
+        ASSERT_EQ(wrapped.size(), steady.size());
+        for (size_t f = 0; f < steady.size(); ++f) {
+            ASSERT_TRUE(wrapped[f] == steady[f]) << "first difference in frame " << f;
+        }
+    }
+}
+
+TEST_F(HostFaultTest, AnUnreadableCalendarLetsTheVerdictLapseAndTheCountGoOn) {
+    // While time answers -1 the governor evaluates nothing: no FPS line, and the healthy verdict
+    // lapses 5000 ms after it was given, so the trackers hold nothing new and the ranges shrink.
+    // Releases go on. Once time reads again, the first pass a second or more past the last stamp
+    // prints every pass counted since, and holds resume with the verdict.
+    DllMain(module, DLL_PROCESS_ATTACH, nullptr);
+    sim::setRecording(false);
+    sim::setCalendarFramesPerSecond(62);
+    sim::Entity& farHeld = sim::addEntity(Kind::Pickup, 0x20, at(900));
+    farHeld.held = true;
+    farHeld.listed = false;                       // appears later
+    sim::addEntity(Kind::Pickup, 0x21, at(5000)); // comes near later
+    int lastLineFrame = 0;
+    size_t lines = 0;
+    auto frame = [&] {
+        sim::runFrame();
+        if (sim::outputLines().size() != lines) lastLineFrame = sim::frameCount();
+        lines = sim::outputLines().size();
+    };
+    for (int f = 0; f < 200; ++f)
+        frame();
+    ASSERT_TRUE(sharedState.frameRateHealthy);
+    ASSERT_EQ(sharedState.wildernessDeletionRange, 600);
+
+    sim::setCalendarFramesPerSecond(0);
+    int64_t resumeAt = sim::calendarNow() + 8;
+    sim::setCalendarSeconds(-1);
+    size_t linesBefore = lines;
+    for (int f = 0; f < 8 * 62; ++f)
+        frame();
+    EXPECT_EQ(lines, linesBefore) << "no evaluation";
+    EXPECT_FALSE(sharedState.frameRateHealthy) << "lapsed 5000 ms after the last verdict";
+    EXPECT_LT(sharedState.wildernessDeletionRange, 600);
+    sim::findEntity(0x21)->position = at(10);
+    sim::findEntity(0x20)->listed = true;
+    frame();
+    EXPECT_FALSE(sim::findEntity(0x21)->held) << "no new hold without the verdict";
+    EXPECT_FALSE(sim::findEntity(0x20)->held) << "releases go on";
+
+    int passesSinceLastLine = sim::frameCount() + 1 - lastLineFrame; // the governor passes once a frame
+    sim::setCalendarSeconds(resumeAt);
+    frame();
+    ASSERT_EQ(lines, linesBefore + 1);
+    EXPECT_EQ(sim::outputLines().back(), "FPS: " + std::to_string(passesSinceLastLine) + "\n");
+    EXPECT_TRUE(sharedState.frameRateHealthy);
+    frame();
+    EXPECT_TRUE(sim::findEntity(0x21)->held);
+}
+
+TEST_F(HostFaultTest, LoadingAndTheGuardFlippingEveryFrame) {
+    // Trackers run before the governor in every frame, so they act on the readiness it judged in the
+    // frame before. Whatever flips, a tracker enumerates only in a frame that begins with the world
+    // ready, and holds or releases nothing in a frame whose guard query answers nonzero.
+    //
+    // A pause (guard and readiness nonzero) and a loading pass each sleep 10000 ms and a frame: 626
+    // frames at 16 ms, an even number, so the sleeper wakes to the same flip it fell asleep on and
+    // sleeps again; at 20 ms it is 501 frames, so it wakes to the other one and makes one pass.
+    struct Flipping {
+        const char* name;
+        int32_t frameMs;
+        bool guardFlips;
+        int32_t readiness;
+        bool loadingFlips;
+        bool enumerates, holdsAndReleases;
+    };
+    const Flipping cases[] = {
+        // Guard-free frames follow a guarded one, which the governor judged not ready.
+        {"guard every other frame, readiness zero", 16, true, 0, false, true, false},
+        {"guard every other frame, readiness nonzero, 16 ms", 16, true, 1, false, false, false},
+        {"guard every other frame, readiness nonzero, 20 ms", 20, true, 1, false, true, true},
+        {"loading every other frame, 16 ms", 16, false, 0, true, false, false},
+        {"loading every other frame, 20 ms", 20, false, 0, true, true, true},
+        // The governor judges readiness only outside loading, which is always a guarded frame here.
+        {"both, out of step, 20 ms", 20, true, 0, true, false, false},
+    };
+    for (const Flipping& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::reset();
+        loadSettingsFrom("");
+        vehicleQuerySecond = 0;
+        playerHorseHandle = 0;
+        sim::setFrameMilliseconds(c.frameMs);
+        sim::setCalendarFramesPerSecond(1000 / c.frameMs);
+        sim::world().readiness = c.readiness;
+        spreadEntities();
+        for (sim::Entity& entity : sim::world().entities)
+            entity.held = entity.position.x > 600; // far: to release
+        DllMain(module, DLL_PROCESS_ATTACH, nullptr);
+        // Every entity comes near the player in turn, and goes far again.
+        int enumerations = 0, holdsAndReleases = 0;
+        for (int f = 0; f < 4000; ++f) {
+            bool readyBefore = sharedState.worldReady;
+            sim::world().guard = c.guardFlips ? f % 2 : 0;
+            sim::world().loading = c.loadingFlips ? (f + 1) % 2 : 0;
+            sim::world().playerPosition = at(500 + 600 * sinf(static_cast<float>(f) / 150));
+            sim::runFrame();
+            for (const sim::Event& event : sim::record()) {
+                bool byTracker = event.script >= 0 && event.script < 5;
+                bool holdOrRelease = event.hash == native::holdCall || event.hash == native::objectRelease ||
+                                     event.hash == native::pedRelease || event.hash == native::vehicleRelease;
+                if (byTracker && event.kind == sim::EventKind::Enumerate) {
+                    ++enumerations;
+                    EXPECT_TRUE(readyBefore) << "enumerated in frame " << f << " with the world not ready";
+                }
+                if (byTracker && holdOrRelease) {
+                    ++holdsAndReleases;
+                    EXPECT_EQ(sim::world().guard, 0)
+                        << "held or released in frame " << f << " under the guard";
+                }
+            }
+            sim::clearRecord();
+        }
+        EXPECT_EQ(enumerations > 0, c.enumerates) << enumerations;
+        EXPECT_EQ(holdsAndReleases > 0, c.holdsAndReleases) << holdsAndReleases;
+    }
+}
+
+// ---- natives writing through the addresses they get ----
+
+TEST_F(HostFaultTest, ReleasesThatWriteJunkIntoTheSlotDisturbNoOtherSlot) {
+    // Two held entities far away; the first one's release writes junk into its slot. Both are
+    // released, once each. The sweep does not read the slot again; the vehicle tracker's closing
+    // steps and the horse tracker's player's-horse step do, and find the junk, which names nothing
+    // they act on. The next pass lists the world afresh.
+    constexpr EntityHandle first = 0x40, second = 0x41;
+    const TrackerCase* trackers[] = {&weapons, &corpses, &objects, &vehicles, &horses};
+    for (const TrackerCase* tracker : trackers) {
+        for (int32_t junk : {0, -1, INT32_MIN, INT32_MAX, second}) {
+            SCOPED_TRACE(testing::Message() << tracker->name << ", junk " << junk);
+            freshWorld();
+            sim::world().releaseRewritesSlot = true;
+            sim::addEntity(tracker->kind, first, at(900));
+            sim::addEntity(tracker->kind, second, at(900));
+            sim::Entity& a = *sim::findEntity(first);
+            sim::Entity& b = *sim::findEntity(second);
+            tracker->eligible(a);
+            tracker->eligible(b);
+            a.held = b.held = true;
+            a.releaseWrites = junk;
+            b.releaseWrites = second; // leaves its slot as it was
+            std::vector<sim::Event> events = onePass(tracker->run);
+            EXPECT_EQ(countOf(events, tracker->release), 2);
+            EXPECT_FALSE(sim::findEntity(first)->held);
+            EXPECT_FALSE(sim::findEntity(second)->held);
+            if (tracker == &vehicles) {
+                std::vector<int32_t> guarded; // the index block's guard, asked of the slot as it is now
+                for (const sim::Event& event : events)
+                    if (event.hash == native::vehicleIndexGuard)
+                        guarded.push_back(static_cast<int32_t>(event.arguments[0]));
+                EXPECT_EQ(guarded, (std::vector<int32_t>{junk, second}));
+            }
+            sim::clearRecord();
+            sim::runFrame();
+            EXPECT_EQ(countOf(eventsOf(0), tracker->release), 0) << "nothing left to release";
+            EXPECT_EQ(countOf(eventsOf(0), native::heldQuery), 2) << "both listed afresh";
+        }
+    }
+}
+
+TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsNeverRead) {
+    // A near vehicle in the wilderness whose driver is no corpse and whose 0xEA44E97849E9F3DD is set:
+    // held exactly when the vehicle query wrote zero as its second value, whatever the first.
+    struct Written {
+        int32_t first, second;
+    };
+    for (Written w : {Written{INT32_MIN, 0}, Written{INT32_MAX, 0}, Written{0, 1}, Written{0, -1},
+                      Written{0, INT32_MIN}, Written{INT32_MAX, INT32_MAX}}) {
+        SCOPED_TRACE(testing::Message() << "first " << w.first << ", second " << w.second);
+        freshWorld();
+        vehicleQuerySecond = w.second == 0 ? 1 : 0; // the opposite of what the query writes
+        sim::addEntity(Kind::Vehicle, 0x40, at(10));
+        sim::answerFor(native::vehicleIndexGuard, 0x40, sim::intAnswer(1));
+        sim::answer(native::vehicleQuery, [w](const sim::NativeArguments& a) {
+            *a.pointerAt<int32_t>(1) = w.first;
+            *a.pointerAt<int32_t>(2) = w.second;
+            return sim::Answer{};
+        });
+        onePass(vehicleTracker);
+        EXPECT_EQ(sim::findEntity(0x40)->held, w.second == 0);
+        EXPECT_EQ(vehicleQueryFirst, w.first);
+    }
+}
+
+TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTreatedAsThePlayers) {
+    // Two horses near (eligible) and one held far away. The handle in playerHorseHandle when a ped is
+    // decided is the player's horse for that ped: never held, and released when held and passing the
+    // model test, at any distance. A value that names no listed ped changes nothing.
+    constexpr EntityHandle nearFirst = 0x60, nearSecond = 0x61, farHeld = 0x62;
+    struct Case {
+        const char* name;
+        std::function<void(int32_t* handle, int call)> write; // what the native leaves, per listed ped
+        int32_t before;                                       // playerHorseHandle before the pass
+        bool nearFirstHeld, nearSecondHeld;
+    };
+    const Case cases[] = {
+        {"each ped's own handle: none held", [](int32_t* h, int call) { *h = 0x60 + call; }, 0, false, false},
+        {"a handle that names nothing", [](int32_t* h, int) { *h = INT32_MIN; }, 0, true, true},
+        {"a different junk value each time", [](int32_t* h, int call) { *h = call % 2 ? -1 : INT32_MAX; }, 0,
+         true, true},
+        {"nothing: the second horse's handle left from before", [](int32_t*, int) {}, nearSecond, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshWorld();
+        for (EntityHandle h : {nearFirst, nearSecond, farHeld})
+            livingHorse(sim::addEntity(Kind::Ped, h, at(10)));
+        sim::findEntity(farHeld)->position = at(900);
+        sim::findEntity(farHeld)->held = true;
+        playerHorseHandle = c.before;
+        int call = 0;
+        sim::answer(native::playerHorseQuery, [&](const sim::NativeArguments& a) {
+            c.write(a.pointerAt<int32_t>(1), call++);
+            return sim::Answer{};
+        });
+        onePass(horseTracker);
+        EXPECT_EQ(sim::findEntity(nearFirst)->held, c.nearFirstHeld);
+        EXPECT_EQ(sim::findEntity(nearSecond)->held, c.nearSecondHeld);
+        EXPECT_FALSE(sim::findEntity(farHeld)->held);
+    }
+
+    // The player's-horse release may rewrite playerHorseHandle itself: here with a listed horse's
+    // handle, which is then that horse's player's horse, as the native writes nothing more.
+    freshWorld();
+    sim::world().releaseRewritesSlot = true;
+    sim::Entity& playersHorse = sim::addEntity(Kind::Ped, 0x70, at(900)); // fails the ped filter
+    playersHorse.model = horseModel;
+    playersHorse.held = true;
+    playersHorse.releaseWrites = nearSecond;
+    for (EntityHandle h : {nearFirst, nearSecond})
+        livingHorse(sim::addEntity(Kind::Ped, h, at(10)));
+    playerHorseHandle = 0x70;
+    std::vector<sim::Event> events = onePass(horseTracker);
+    EXPECT_EQ(countOf(events, native::pedRelease), 1);
+    EXPECT_FALSE(sim::findEntity(0x70)->held);
+    EXPECT_EQ(playerHorseHandle, nearSecond);
+    EXPECT_TRUE(sim::findEntity(nearFirst)->held);
+    EXPECT_FALSE(sim::findEntity(nearSecond)->held);
+}
+
+} // namespace
