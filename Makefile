@@ -1,7 +1,7 @@
 # The two commands of the README: `make` and `make test`. Both install missing packages first.
 .PHONY: all deps dll linux test sanitize bench clean format
 
-all: deps dll
+all: deps dll demo
 	@echo "built build/dist/KelmTarrow.asi and build/dist/KelmTarrow.ini"
 
 deps:
@@ -12,6 +12,23 @@ dll: deps
 	cmake --build --preset mingw
 	mkdir -p build/dist
 	cp build/mingw/KelmTarrow.asi dist/KelmTarrow.ini build/dist/
+
+# The demo: the shipped KelmTarrow.asi alone in a fresh game folder (so on its defaults), loaded by
+# the stand-in ScriptHookRDR2.dll under Wine; the same ride is played first without it.
+.PHONY: demo
+WINE ?= /usr/lib/wine/wine64
+WINEPREFIX ?= $(CURDIR)/build/wineprefix
+
+$(WINEPREFIX)/system.reg:
+	@echo "making the Wine prefix $(WINEPREFIX) (once, about ten seconds)"
+	@WINEPREFIX=$(WINEPREFIX) WINEDEBUG=-all $(WINE) wineboot --init >/dev/null 2>&1; \
+		WINEPREFIX=$(WINEPREFIX) $(dir $(WINE))wineserver -w
+
+demo: dll $(WINEPREFIX)/system.reg
+	rm -rf build/demo
+	mkdir -p build/demo
+	cp build/mingw/KelmTarrow.asi build/demo/
+	cd build/demo && WINEPREFIX=$(WINEPREFIX) WINEDEBUG=-all $(WINE) ../mingw/tarrow-run.exe --compare demo
 
 linux: deps
 	cmake --preset linux >/dev/null

@@ -21,6 +21,8 @@ struct ScriptRun {
     bool waiting = false;
     int32_t waitedAt = 0; // the game time of the scriptWait call
     uint32_t waitFor = 0; // it runs at the first later frame this much game time after waitedAt
+    ScriptActivity activity;
+    uint64_t rolesCalled[2] = {}; // one bit per detail::Role
 };
 
 struct Host {
@@ -28,6 +30,7 @@ struct Host {
     std::vector<ScriptRun> runs; // parallel to scripts
     int current = -1;            // the script running now
     bool inFrame = false;
+    int unregisterCalls = 0;
 
     int frames = 0;
     int32_t gameTime = 0;
@@ -100,6 +103,15 @@ int enumerate(Kind kind, int* handles, int capacity) {
             handles[written++] = 0;
         count = forced;
     }
+    Host& h = host();
+    if (h.current >= 0) {
+        ScriptActivity& activity = h.runs[static_cast<size_t>(h.current)].activity;
+        bool first = activity.enumerations[0] + activity.enumerations[1] + activity.enumerations[2] +
+                         activity.enumerations[3] ==
+                     0;
+        if (first) activity.firstEnumerationAt = h.gameTime;
+        ++activity.enumerations[static_cast<int>(kind)];
+    }
 
     if (host().recording) {
         Event event{};
@@ -118,6 +130,10 @@ int enumerate(Kind kind, int* handles, int capacity) {
 // ---- the record ----
 
 namespace detail {
+
+int currentScript() {
+    return host().current;
+}
 
 bool recordingOn() {
     return host().recording;
@@ -157,6 +173,26 @@ const std::vector<Script>& scripts() {
     return host().scripts;
 }
 
+ScriptActivity scriptActivity(int script) {
+    const Host& h = host();
+    if (script < 0 || static_cast<size_t>(script) >= h.runs.size()) return ScriptActivity{};
+    ScriptActivity activity = h.runs[static_cast<size_t>(script)].activity;
+    activity.waiting = h.runs[static_cast<size_t>(script)].waiting;
+    activity.waitingFor = h.runs[static_cast<size_t>(script)].waitFor;
+    return activity;
+}
+
+bool scriptCalled(int script, uint64_t hash) {
+    const Host& h = host();
+    if (script < 0 || static_cast<size_t>(script) >= h.runs.size()) return false;
+    unsigned role = static_cast<unsigned>(detail::roleOf(hash));
+    return (h.runs[static_cast<size_t>(script)].rolesCalled[role / 64] >> (role % 64) & 1) != 0;
+}
+
+int unregisterCalls() {
+    return host().unregisterCalls;
+}
+
 void startScript(ScriptFunction function) {
     scriptRegisterAdditionalThread(nullptr, function);
 }
@@ -175,6 +211,7 @@ void runFrame() {
         if (h.runs[i].waiting && gameTimeSince(h.runs[i].waitedAt) < h.runs[i].waitFor) continue;
         if (h.runs[i].coroutine == nullptr)
             h.runs[i].coroutine = coroutineCreate(h.scripts[i].function, scriptStackBytes);
+        h.runs[i].waiting = false;
         h.current = static_cast<int>(i);
         coroutineResume(h.runs[i].coroutine);
         h.current = -1;
@@ -239,6 +276,7 @@ void reset() {
     h.scripts.clear();
     h.runs.clear();
     h.current = -1;
+    h.unregisterCalls = 0;
     h.frames = 0;
     h.gameTime = 0;
     h.frameMilliseconds = 16;
@@ -272,6 +310,7 @@ void scriptRegisterAdditionalThread(ModuleHandle module, ScriptFunction function
 
 void scriptUnregister(ModuleHandle module) {
     Host& h = host();
+    ++h.unregisterCalls;
     Event event{};
     event.kind = EventKind::Unregister;
     detail::recordEvent(std::move(event));
@@ -291,6 +330,7 @@ void scriptWait(uint32_t milliseconds) {
     detail::recordEvent(std::move(event));
     if (h.current < 0) return; // outside any script there is nothing to suspend
     ScriptRun& run = h.runs[static_cast<size_t>(h.current)];
+    ++run.activity.waits;
     run.waiting = true;
     run.waitedAt = h.gameTime;
     run.waitFor = milliseconds;
@@ -311,7 +351,14 @@ void nativePush64(uint64_t value) {
 
 uint64_t* nativeCall() {
     Host& h = host();
-    Answer answer = detail::answerNative(h.hash, h.arguments, h.argumentCount);
+    detail::Role role;
+    Answer answer = detail::answerNative(h.hash, h.arguments, h.argumentCount, &role);
+    if (h.current >= 0) {
+        ScriptRun& run = h.runs[static_cast<size_t>(h.current)];
+        ++run.activity.nativeCalls;
+        unsigned bit = static_cast<unsigned>(role);
+        run.rolesCalled[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
     memcpy(h.results, answer.slots, sizeof answer.slots);
     if (h.recording) {
         Event event{};

@@ -11,6 +11,16 @@
 //     a test can replace the answer of any hash, for every entity or for one;
 //   - an unknown hash is recorded and answered with zeros (unknownNativeCalls() counts them).
 //
+// The world can also play a scene on its own, each part opt-in: a player who walks a path with a
+// horse, loading and guard phases over time, and a history of holds, releases and clearings.
+//
+// The game's cleanup, the one rule by which the world removes entities: after every frame, an
+// entity that nobody holds and that lies farther than cleanupDistance from the player's position
+// is cleared away (removed from the world and listed by clearedEntities()) once it has been so at
+// the end of every frame for cleanupMs of game time. Coming back within cleanupDistance, or being
+// held, at the end of any frame starts the count afresh. The player's character is never cleared.
+// Off while cleanupDistance <= 0 (the default).
+//
 // Every test starts from reset(), which clears the world, the record, the scripts and the clocks.
 #pragma once
 #include <stdint.h>
@@ -38,10 +48,26 @@ struct Entity {
     uint64_t excluded = 0;         // exclusionQuery's 64-bit answer
     bool listed = true;            // listed by its enumerator
     int32_t releaseWrites = 0;     // what a release leaves in the slot, when World::releaseRewritesSlot
+    // Answers to the horse natives, neutral by default.
+    uint32_t pedKind = 0;      // pedKindQuery: 0x9BA3F8C6 for a horse
+    bool horseFree = false;    // horseFreeTest (ped, -1)
+    bool horseBlocked = false; // horseBlockTest
 };
 
 struct Town {
     float x, y, radius; // a town is a circle on the ground plane
+};
+
+// A point of the player's path, and how long the player stays there on arriving.
+struct Waypoint {
+    Vector3 at;
+    int32_t pauseMs = 0;
+};
+
+// While the game time t is in [fromMs, toMs), loading, guard and readiness take these values.
+struct Phase {
+    int32_t fromMs, toMs;
+    int32_t loading = 0, guard = 0, readiness = 0;
 };
 
 struct World {
@@ -58,6 +84,22 @@ struct World {
     // than cleanupDistance from it for cleanupMs of game time. Off while cleanupDistance <= 0.
     float cleanupDistance = 0;
     int32_t cleanupMs = 0;
+
+    // horseModelTest answers nonzero for these models, zero for any other.
+    std::vector<uint32_t> horseModels;
+    // The player's horse: playerHorseQuery writes it through its address while it is not 0, and
+    // after every frame it stands where the player does.
+    EntityHandle playerHorse = 0;
+    // While path is not empty and playerSpeed > 0, after every frame the player goes on along the
+    // path by playerSpeed (units per second of game time) times the frame's duration, from where it
+    // stands to each waypoint in turn, staying pauseMs at each; after the last it stands still.
+    std::vector<Waypoint> path;
+    float playerSpeed = 0;
+    // While phases is not empty, before every frame loading, guard and readiness are set from the
+    // last phase that holds the game time, or to 0 when none does.
+    std::vector<Phase> phases;
+    // Keep history(): every hold, release and clearing, with the player's distance at the time.
+    bool keepHistory = false;
 };
 
 // The world the natives answer from. Tests change it freely between frames.
@@ -66,6 +108,30 @@ Entity& addEntity(Kind kind, EntityHandle handle, Vector3 position);
 Entity* findEntity(EntityHandle handle); // nullptr when nothing has that handle
 // Entities cleared away by the game's cleanup, in the order it cleared them.
 const std::vector<Entity>& clearedEntities();
+
+// What happened to entities, while World::keepHistory. A hold or release is listed when it changes
+// the held flag; a clearing is the game's cleanup.
+enum class ChangeKind { Held, Released, Cleared };
+struct Change {
+    ChangeKind kind;
+    EntityHandle handle;
+    Kind entityKind;
+    int32_t gameTime;
+    float distance;  // from the player's position, then
+    uint64_t native; // the hold or release native; 0 for a clearing
+    int script;      // the script that called it, -1 outside any (and for a clearing)
+};
+const std::vector<Change>& history();
+
+// The messages the game was handed to show while loading (loadingNoticeText), in order.
+struct Notice {
+    int32_t gameTime;
+    std::string text;
+};
+const std::vector<Notice>& loadingNotices();
+
+// Whether a point lies in a town, as the town test answers.
+bool inTown(Vector3 at);
 
 // The hash the game gives a model name: Jenkins' one-at-a-time over the lower-cased name.
 uint32_t modelNameHash(const char* name);
@@ -142,6 +208,21 @@ struct Script {
 };
 
 const std::vector<Script>& scripts();
+
+// What a script has done so far; kept whether or not recording is on.
+struct ScriptActivity {
+    int enumerations[4] = {};       // by Kind
+    int32_t firstEnumerationAt = 0; // game time, when enumerations are not all 0
+    int64_t nativeCalls = 0;
+    int waits = 0;
+    bool waiting = false;    // suspended in scriptWait
+    uint32_t waitingFor = 0; // the milliseconds of that wait
+};
+ScriptActivity scriptActivity(int script);
+// Whether the script has called the native of this hash (one of natives.h).
+bool scriptCalled(int script, uint64_t hash);
+// scriptUnregister calls since reset().
+int unregisterCalls();
 // Starts a script as the plugin's registration would (as an additional thread, module nullptr).
 void startScript(ScriptFunction function);
 // Runs one frame: every live script whose wait is over runs until its next scriptWait or return,

@@ -66,7 +66,8 @@ Role roleOf(uint64_t hash);      // Role::unknown for a hash not in the list
 const char* roleName(Role role); // "unknown" for Role::unknown
 
 // The answer to one native call: a test's handler, else the world's role answer, else zeros.
-Answer answerNative(uint64_t hash, const uint64_t* arguments, int count);
+// roleOfHash gets the hash's role either way.
+Answer answerNative(uint64_t hash, const uint64_t* arguments, int count, Role* roleOfHash);
 
 // Appends an event stamped with the calling script and the game clock, unless recording is off.
 void recordEvent(Event&& event);
@@ -81,6 +82,9 @@ void resetWorld();
 bool countOverride(Kind kind, int* count);
 
 void appendOutput(const char* text);
+
+// The index of the script running now, -1 outside any.
+int currentScript();
 
 } // namespace detail
 } // namespace sim

@@ -169,6 +169,11 @@ struct WorldState {
     int unknownCalls = 0;
     std::unordered_map<EntityHandle, FarRecord> farSince;
     int cleanupRound = 0;
+    std::vector<Change> history;
+    std::vector<Notice> notices;
+    // Where the player is on World::path: the waypoint it heads for, and what is left of its stay.
+    size_t nextWaypoint = 0;
+    double pauseLeftMs = -1; // below 0: not staying anywhere
 };
 
 // Built on first use, like the host's state.
@@ -195,6 +200,62 @@ float distance(Vector3 a, Vector3 b) {
     double dy = static_cast<double>(a.y) - b.y;
     double dz = static_cast<double>(a.z) - b.z;
     return static_cast<float>(sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+void noteChange(ChangeKind kind, const Entity& entity, uint64_t byNative) {
+    WorldState& s = state();
+    if (!s.world.keepHistory) return;
+    int script = kind == ChangeKind::Cleared ? -1 : detail::currentScript();
+    s.history.push_back(Change{kind, entity.handle, entity.kind, gameTime(),
+                               distance(entity.position, s.world.playerPosition), byNative, script});
+}
+
+// The player goes on along the path for one frame's worth of game time.
+void walkPath() {
+    WorldState& s = state();
+    World& w = s.world;
+    if (w.path.empty() || w.playerSpeed <= 0) return;
+    double timeLeft = frameMilliseconds();
+    while (timeLeft > 0 && s.nextWaypoint < w.path.size()) {
+        if (s.pauseLeftMs >= 0) {
+            double stay = s.pauseLeftMs < timeLeft ? s.pauseLeftMs : timeLeft;
+            s.pauseLeftMs -= stay;
+            timeLeft -= stay;
+            if (s.pauseLeftMs <= 0) {
+                s.pauseLeftMs = -1;
+                ++s.nextWaypoint;
+            }
+            continue;
+        }
+        const Waypoint& to = w.path[s.nextWaypoint];
+        double toGo = distance(w.playerPosition, to.at);
+        double reach = w.playerSpeed * timeLeft / 1000.0;
+        if (reach >= toGo) {
+            w.playerPosition = to.at;
+            timeLeft -= toGo * 1000.0 / w.playerSpeed;
+            s.pauseLeftMs = to.pauseMs > 0 ? to.pauseMs : 0;
+            continue;
+        }
+        double part = reach / toGo;
+        Vector3& at = w.playerPosition;
+        at = Vector3{static_cast<float>(at.x + (to.at.x - at.x) * part),
+                     static_cast<float>(at.y + (to.at.y - at.y) * part),
+                     static_cast<float>(at.z + (to.at.z - at.z) * part)};
+        timeLeft = 0;
+    }
+}
+
+void applyPhases() {
+    World& w = state().world;
+    if (w.phases.empty()) return;
+    int32_t now = gameTime();
+    w.loading = w.guard = w.readiness = 0;
+    for (const Phase& phase : w.phases) {
+        if (now < phase.fromMs || now >= phase.toMs) continue;
+        w.loading = phase.loading;
+        w.guard = phase.guard;
+        w.readiness = phase.readiness;
+    }
 }
 
 Answer uintAnswer(uint32_t value) {
@@ -239,7 +300,10 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
         return intAnswer(entity != nullptr && entity->held ? 1 : 0);
     }
     case Role::holdCall:
-        if (Entity* entity = lookupEntity(intAt(0))) entity->held = true;
+        if (Entity* entity = lookupEntity(intAt(0))) {
+            if (!entity->held) noteChange(ChangeKind::Held, *entity, native::holdCall);
+            entity->held = true;
+        }
         return Answer{};
     case Role::exclusionQuery: {
         const Entity* entity = lookupEntity(intAt(0));
@@ -253,6 +317,10 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
         EntityHandle handle;
         memcpy(&handle, place, sizeof handle);
         if (Entity* entity = lookupEntity(handle)) {
+            uint64_t byNative = role == Role::objectRelease ? native::objectRelease
+                                : role == Role::pedRelease  ? native::pedRelease
+                                                            : native::vehicleRelease;
+            if (entity->held) noteChange(ChangeKind::Released, *entity, byNative);
             entity->held = false;
             if (w.releaseRewritesSlot) memcpy(place, &entity->releaseWrites, sizeof entity->releaseWrites);
         }
@@ -261,14 +329,8 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
     case Role::distanceQuery:
         return floatAnswer(distance(Vector3{floatAt(0), floatAt(1), floatAt(2)},
                                     Vector3{floatAt(3), floatAt(4), floatAt(5)}));
-    case Role::townTest: {
-        double x = floatAt(0), y = floatAt(1);
-        for (const Town& town : w.towns) {
-            double dx = x - town.x, dy = y - town.y;
-            if (dx * dx + dy * dy <= static_cast<double>(town.radius) * town.radius) return intAnswer(1);
-        }
-        return intAnswer(0);
-    }
+    case Role::townTest:
+        return intAnswer(inTown(Vector3{floatAt(0), floatAt(1), floatAt(2)}) ? 1 : 0);
     case Role::modelQuery: {
         const Entity* entity = lookupEntity(intAt(0));
         return uintAnswer(entity != nullptr ? entity->model : 0);
@@ -279,6 +341,36 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
     }
     case Role::nameHash:
         return uintAnswer(modelNameHash(reinterpret_cast<const char*>(slot(0))));
+    case Role::loadingNoticeText: {
+        const char* text = reinterpret_cast<const char*>(slot(0));
+        std::vector<Notice>& notices = state().notices;
+        if (text != nullptr && notices.size() < 10000)
+            notices.push_back(Notice{gameTime(), std::string(text, strnlen(text, 256))});
+        return Answer{};
+    }
+    case Role::playerHorseQuery: {
+        int32_t* place = reinterpret_cast<int32_t*>(slot(1));
+        if (place != nullptr && w.playerHorse != 0) memcpy(place, &w.playerHorse, sizeof w.playerHorse);
+        return Answer{};
+    }
+    case Role::pedKindQuery: {
+        const Entity* entity = lookupEntity(intAt(0));
+        return uintAnswer(entity != nullptr ? entity->pedKind : 0);
+    }
+    case Role::horseBlockTest: {
+        const Entity* entity = lookupEntity(intAt(0));
+        return intAnswer(entity != nullptr && entity->horseBlocked ? 1 : 0);
+    }
+    case Role::horseFreeTest: {
+        const Entity* entity = lookupEntity(intAt(0));
+        return intAnswer(entity != nullptr && entity->horseFree ? 1 : 0);
+    }
+    case Role::horseModelTest: {
+        uint32_t model = static_cast<uint32_t>(intAt(0));
+        for (uint32_t horse : w.horseModels)
+            if (horse == model) return intAnswer(1);
+        return intAnswer(0);
+    }
     default:
         return Answer{}; // a known native whose neutral answer is zero
     }
@@ -305,6 +397,7 @@ void runCleanup() {
             int32_t farFor =
                 static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(record.since));
             if (farFor >= w.cleanupMs) {
+                noteChange(ChangeKind::Cleared, entity, 0);
                 s.cleared.push_back(entity);
                 s.farSince.erase(entity.handle);
                 continue;
@@ -344,6 +437,22 @@ Entity* findEntity(EntityHandle handle) {
 
 const std::vector<Entity>& clearedEntities() {
     return state().cleared;
+}
+
+const std::vector<Change>& history() {
+    return state().history;
+}
+
+const std::vector<Notice>& loadingNotices() {
+    return state().notices;
+}
+
+bool inTown(Vector3 at) {
+    for (const Town& town : state().world.towns) {
+        double dx = static_cast<double>(at.x) - town.x, dy = static_cast<double>(at.y) - town.y;
+        if (dx * dx + dy * dy <= static_cast<double>(town.radius) * town.radius) return true;
+    }
+    return false;
 }
 
 uint32_t modelNameHash(const char* name) {
@@ -415,18 +524,23 @@ Role roleOf(uint64_t hash) {
     return state().roles.find(hash);
 }
 
-Answer answerNative(uint64_t hash, const uint64_t* arguments, int count) {
+Answer answerNative(uint64_t hash, const uint64_t* arguments, int count, Role* roleOfHash) {
     WorldState& s = state();
     if (s.handlers.forEntities > 0 && count > 0) {
         int32_t entity = static_cast<int32_t>(static_cast<uint32_t>(arguments[0]));
-        if (const Handler* handler = s.handlers.find(hash, entity))
+        if (const Handler* handler = s.handlers.find(hash, entity)) {
+            *roleOfHash = s.roles.find(hash);
             return handlerAnswer(*handler, arguments, count);
+        }
     }
     if (s.handlers.forEvery > 0) {
-        if (const Handler* handler = s.handlers.find(hash, everyEntity))
+        if (const Handler* handler = s.handlers.find(hash, everyEntity)) {
+            *roleOfHash = s.roles.find(hash);
             return handlerAnswer(*handler, arguments, count);
+        }
     }
     Role role = s.roles.find(hash);
+    *roleOfHash = role;
     if (role == Role::unknown) {
         ++s.unknownCalls;
         return Answer{};
@@ -441,10 +555,16 @@ bool countOverride(Kind kind, int* count) {
 }
 
 void worldBeforeFrame() {
+    applyPhases();
     state().index.build(state().world.entities);
 }
 
 void worldAfterFrame() {
+    walkPath();
+    World& w = state().world;
+    if (w.playerHorse != 0) {
+        if (Entity* horse = lookupEntity(w.playerHorse)) horse->position = w.playerPosition;
+    }
     runCleanup();
 }
 
@@ -461,6 +581,10 @@ void resetWorld() {
     s.unknownCalls = 0;
     s.farSince.clear();
     s.cleanupRound = 0;
+    s.history.clear();
+    s.notices.clear();
+    s.nextWaypoint = 0;
+    s.pauseLeftMs = -1;
 }
 
 } // namespace detail

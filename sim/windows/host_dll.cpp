@@ -1,0 +1,167 @@
+// ScriptHookRDR2.dll, the stand-in: the host's eleven functions come from sim/host.cpp, exported
+// under the host's decorated names by the generated ScriptHookRDR2.def. This file adds what only
+// a real Windows process has: loading the plugin with LoadLibraryA and unloading it with
+// FreeLibrary, its standard output caught in a file while it runs, and a real clock for pacing.
+// The runner reaches it through the two C functions at the end; no C++ object crosses the DLL's
+// boundary.
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <string>
+
+#include "../scene.h"
+#include "../sim.h"
+#include "../sim_internal.h"
+
+namespace {
+
+struct Platform {
+    std::string pluginPath;
+    HMODULE module = nullptr;
+    LARGE_INTEGER frequency{};
+    // While the plugin is loaded, file descriptor 1 (the C runtime's stdout, which the plugin
+    // shares with us through msvcrt.dll) writes to a file that collectOutput reads back.
+    bool capturing = false;
+    int savedStdout = -1;
+    int captureWrite = -1;
+    HANDLE captureRead = INVALID_HANDLE_VALUE; // Win32: msvcrt's _read stays at end of file once there
+    char capturePath[MAX_PATH] = {};
+    std::string pending; // an unfinished line
+};
+
+Platform platform;
+
+void collectOutput(void*) {
+    if (!platform.capturing) return;
+    char buffer[4096];
+    DWORD n;
+    while (ReadFile(platform.captureRead, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        platform.pending.append(buffer, n);
+    size_t end;
+    while ((end = platform.pending.find('\n')) != std::string::npos) {
+        sim::detail::appendOutput(platform.pending.substr(0, end + 1).c_str());
+        platform.pending.erase(0, end + 1);
+    }
+}
+
+bool beginCapture() {
+    char directory[MAX_PATH];
+    if (GetTempPathA(sizeof directory, directory) == 0) return false;
+    if (GetTempFileNameA(directory, "trw", 0, platform.capturePath) == 0) return false;
+    platform.captureWrite = _open(platform.capturePath, _O_WRONLY | _O_TRUNC | _O_BINARY);
+    platform.captureRead = CreateFileA(platform.capturePath, GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (platform.captureWrite < 0 || platform.captureRead == INVALID_HANDLE_VALUE) return false;
+    fflush(stdout);
+    platform.savedStdout = _dup(1);
+    if (platform.savedStdout < 0 || _dup2(platform.captureWrite, 1) != 0) return false;
+    platform.pending.clear();
+    platform.capturing = true;
+    return true;
+}
+
+void endCapture() {
+    if (!platform.capturing) return;
+    fflush(stdout);
+    collectOutput(nullptr);
+    if (!platform.pending.empty()) sim::detail::appendOutput(platform.pending.c_str());
+    platform.pending.clear();
+    _dup2(platform.savedStdout, 1);
+    _close(platform.savedStdout);
+    _close(platform.captureWrite);
+    CloseHandle(platform.captureRead);
+    DeleteFileA(platform.capturePath);
+    platform.capturing = false;
+}
+
+ModuleHandle loadPlugin(void*) {
+    if (!beginCapture()) {
+        fprintf(stderr, "stand-in host: cannot catch the plugin's standard output\n");
+        return nullptr;
+    }
+    // As the script host loads an .asi from the game folder: its static initialisers read the
+    // settings from the current directory, and its DllMain registers its scripts with us.
+    platform.module = LoadLibraryA(platform.pluginPath.c_str());
+    if (platform.module == nullptr) {
+        DWORD error = GetLastError();
+        endCapture();
+        fprintf(stderr, "stand-in host: LoadLibraryA(\"%s\") failed, error %lu\n",
+                platform.pluginPath.c_str(), error);
+        return nullptr;
+    }
+    return reinterpret_cast<ModuleHandle>(platform.module);
+}
+
+bool unloadPlugin(void*, ModuleHandle module) {
+    HMODULE handle = reinterpret_cast<HMODULE>(module);
+    FreeLibrary(handle); // its DllMain sees process detach and unregisters
+    endCapture();
+    HMODULE still = nullptr;
+    bool mapped = GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                     reinterpret_cast<LPCSTR>(handle), &still) != 0;
+    platform.module = nullptr;
+    return !mapped;
+}
+
+double realSeconds(void*) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(platform.frequency.QuadPart);
+}
+
+void sleepSeconds(void*, double seconds) {
+    DWORD milliseconds = static_cast<DWORD>(seconds * 1000);
+    if (milliseconds > 0) Sleep(milliseconds);
+}
+
+void live(void*, const char* text) {
+    std::string line = std::string(text) + "\n";
+    if (platform.capturing) {
+        _write(platform.savedStdout, line.data(), static_cast<unsigned>(line.size()));
+    } else {
+        fputs(line.c_str(), stdout);
+        fflush(stdout);
+    }
+}
+
+} // namespace
+
+// flags for tarrowPlay
+constexpr int playCompare = 1, playFast = 2, playMachine = 4;
+
+// Plays a scene with the plugin at pluginPath (nullptr: without any plugin) and prints the report
+// to standard output. Returns the process exit code of sim::playScene.
+extern "C" int tarrowPlay(const char* scene, const char* pluginPath, const char* settingsNote, int flags) {
+    QueryPerformanceFrequency(&platform.frequency);
+    platform.pluginPath = pluginPath != nullptr ? pluginPath : "";
+
+    sim::SceneOptions options;
+    options.scene = scene;
+    options.plugin = pluginPath != nullptr;
+    options.compare = (flags & playCompare) != 0;
+    options.paced = (flags & playFast) == 0;
+    options.machine = (flags & playMachine) != 0;
+    options.pluginName = platform.pluginPath.c_str();
+    options.settingsNote = settingsNote != nullptr ? settingsNote : "";
+
+    sim::SceneHooks hooks;
+    hooks.loadPlugin = loadPlugin;
+    hooks.unloadPlugin = unloadPlugin;
+    hooks.collectOutput = collectOutput;
+    hooks.realSeconds = realSeconds;
+    hooks.sleepSeconds = sleepSeconds;
+    if (!options.machine) hooks.live = live;
+    int status = sim::playScene(options, hooks, stdout);
+    fflush(stdout);
+    return status;
+}
+
+extern "C" void tarrowListScenes() {
+    sim::listScenes(stdout);
+    fflush(stdout);
+}

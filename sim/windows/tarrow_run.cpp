@@ -1,0 +1,119 @@
+// tarrow-run: sets up a game folder, loads the plugin from it into the stand-in ScriptHookRDR2.dll
+// as the script host would, plays a scene and prints the report.
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+
+extern "C" __declspec(dllimport) int tarrowPlay(const char* scene, const char* pluginPath,
+                                                const char* settingsNote, int flags);
+extern "C" __declspec(dllimport) void tarrowListScenes();
+
+namespace {
+
+constexpr int playCompare = 1, playFast = 2, playMachine = 4;
+
+void usage() {
+    fprintf(stderr,
+            "usage: tarrow-run [options] [SCENE]\n"
+            "  --game DIR     the game folder: made if missing, and the current directory from then on\n"
+            "  --asi FILE     copy FILE into the game folder first\n"
+            "  --ini FILE     copy FILE into the game folder as KelmTarrow.ini first\n"
+            "  --plugin FILE  load FILE wherever it is, not the .asi in the game folder\n"
+            "  --no-plugin    play the scene without the plugin\n"
+            "  --compare      play it without the plugin first and report both\n"
+            "  --fast         do not pace the frames in real time\n"
+            "  --machine      print key=value lines for tests instead of the report\n"
+            "Without --plugin, the one .asi in the game folder is loaded. The scenes (default demo):\n");
+    fflush(stderr);
+    tarrowListScenes();
+}
+
+std::string fullPath(const char* path) {
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+    return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
+}
+
+const char* baseName(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+bool copyInto(const std::string& from, const std::string& to) {
+    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+    fprintf(stderr, "tarrow-run: cannot copy %s to %s (error %lu)\n", from.c_str(), to.c_str(),
+            GetLastError());
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    _setmode(_fileno(stdout), _O_BINARY); // lines end in \n alone, for the tests that read them
+    const char* scene = "demo";
+    std::string game, asi, ini, plugin;
+    bool noPlugin = false;
+    int flags = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--game" && hasValue) {
+            game = fullPath(argv[++i]);
+        } else if (a == "--asi" && hasValue) {
+            asi = fullPath(argv[++i]);
+        } else if (a == "--ini" && hasValue) {
+            ini = fullPath(argv[++i]);
+        } else if (a == "--plugin" && hasValue) {
+            plugin = fullPath(argv[++i]);
+        } else if (a == "--no-plugin") {
+            noPlugin = true;
+        } else if (a == "--compare") {
+            flags |= playCompare;
+        } else if (a == "--fast") {
+            flags |= playFast;
+        } else if (a == "--machine") {
+            flags |= playMachine;
+        } else if (a[0] != '-') {
+            scene = argv[i];
+        } else {
+            usage();
+            return 2;
+        }
+    }
+
+    if (!game.empty()) {
+        CreateDirectoryA(game.c_str(), nullptr);
+        if (!SetCurrentDirectoryA(game.c_str())) {
+            fprintf(stderr, "tarrow-run: cannot enter the game folder %s (error %lu)\n", game.c_str(),
+                    GetLastError());
+            return 2;
+        }
+    }
+    if (!asi.empty() && !copyInto(asi, std::string(".\\") + baseName(asi))) return 2;
+    if (!ini.empty() && !copyInto(ini, ".\\KelmTarrow.ini")) return 2;
+
+    if (!noPlugin && plugin.empty()) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(".\\*.asi", &found);
+        int count = 0;
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if (++count == 1) plugin = fullPath(found.cFileName);
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        if (count != 1) {
+            fprintf(stderr, "tarrow-run: the game folder holds %d .asi files; give one with --plugin\n",
+                    count);
+            return 2;
+        }
+    }
+    const char* settings = GetFileAttributesA(".\\KelmTarrow.ini") != INVALID_FILE_ATTRIBUTES
+                               ? "KelmTarrow.ini in the game folder"
+                               : "no KelmTarrow.ini in the game folder, so every setting at its default";
+    return tarrowPlay(scene, noPlugin ? nullptr : plugin.c_str(), settings, flags);
+}

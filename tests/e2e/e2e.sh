@@ -1,0 +1,498 @@
+#!/usr/bin/env bash
+# End-to-end tests of the shipped KelmTarrow.asi: the stand-in ScriptHookRDR2.dll loads it under
+# Wine from a game folder, plays a scene (sim/scene.cpp) and prints a key=value report, which the
+# checks below read. Every check that fails is printed with what was seen; any failure fails.
+#
+#   tests/e2e/e2e.sh TEST      (TEST: one of the functions named test_* below, or prefix)
+#
+# Needs the mingw build (make dll) in build/mingw. Environment: WINE (default /usr/lib/wine/wine64),
+# WINEPREFIX (default build/wineprefix, made by the prefix step), TARROW_ASI (the plugin to test,
+# default build/mingw/KelmTarrow.asi), TARROW_RUN (a runner to use instead of tarrow-run.exe under
+# Wine: the Linux build's tarrow_run_linux, with the plugin's code linked in, for the tests that
+# need no Windows loader).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+mingw=$root/build/mingw
+asi=${TARROW_ASI:-$mingw/KelmTarrow.asi}
+wine=${WINE:-/usr/lib/wine/wine64}
+export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
+export WINEDEBUG=-all
+
+failures=0
+work=""
+report=""
+
+# ---- checks ----
+
+pass() { printf 'ok    %s\n' "${1//$'\n'/ }"; }
+fail() {
+    printf 'FAIL  %s\n' "${1//$'\n'/ }"
+    failures=$((failures + 1))
+}
+# check DESCRIPTION CONDITION... : the condition is a command; its status decides.
+check() {
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+# expect DESCRIPTION ACTUAL EXPECTED
+expect() {
+    if [[ "$2" == "$3" ]]; then pass "$1: $2"; else fail "$1: got '$2', expected '$3'"; fi
+}
+# within DESCRIPTION VALUE LOW HIGH (numbers, inclusive)
+within() {
+    if awk -v v="$2" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v != "" && v + 0 >= lo + 0 && v + 0 <= hi + 0) }'; then
+        pass "$1: $2 in [$3, $4]"
+    else
+        fail "$1: got '$2', expected within [$3, $4]"
+    fi
+}
+
+# lines TYPE [KEY=VALUE...]: the report's lines of that type that have every KEY=VALUE field.
+lines() {
+    local type=$1
+    shift
+    awk -v type="$type" -v want="$*" '
+        BEGIN { n = split(want, w, " ") }
+        $1 == type {
+            for (i = 1; i <= n; i++) {
+                found = 0
+                for (j = 2; j <= NF; j++) if ($j == w[i]) found = 1
+                if (!found) next
+            }
+            print
+        }' "$report"
+}
+# field KEY < LINES: the value of KEY in each line (text= runs to the end of the line).
+field() {
+    awk -v key="$1" '{
+        if (key == "text") { i = index($0, " text="); if (i) print substr($0, i + 6); next }
+        for (j = 2; j <= NF; j++) if (index($j, key "=") == 1) { print substr($j, length(key) + 2); next }
+    }'
+}
+# one TYPE KEY [KEY=VALUE...]: KEY of the single line that matches.
+one() {
+    local type=$1 key=$2
+    shift 2
+    local matched
+    matched=$(lines "$type" "$@")
+    if [[ $(printf '%s' "$matched" | grep -c .) -ne 1 ]]; then
+        printf 'FAIL  expected one "%s %s" line, found %s\n' "$type" "$*" "$(printf '%s' "$matched" | grep -c .)" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    field "$key" <<<"$matched"
+}
+count() { lines "$@" | grep -c . || true; }
+absent() { ! grep -qw "$1" <<<"$2"; }
+
+# ---- running the plugin ----
+
+need_builds() {
+    [[ -z ${TARROW_RUN:-} ]] || return 0
+    local f
+    for f in "$asi" "$mingw/ScriptHookRDR2.dll" "$mingw/tarrow-run.exe"; do
+        if [[ ! -f $f ]]; then
+            echo "missing $f: build the mingw preset first (make dll)" >&2
+            exit 1
+        fi
+    done
+}
+
+# A game folder of its own for each test, under $work; all kept when the test fails.
+new_folder() {
+    mkdir -p "$work/$1"
+    printf '%s' "$work/$1"
+}
+
+# The plugin into a game folder, as a player installs it (the Linux runner has it linked in).
+install_plugin() {
+    [[ -n ${TARROW_RUN:-} ]] || cp "$asi" "$1/KelmTarrow.asi"
+}
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# play FOLDER NAME [RUNNER ARGS...]: runs tarrow-run.exe --machine in the game folder and makes its
+# report the one the checks read.
+play() {
+    local folder=$1 name=$2
+    shift 2
+    report=$work/$name.report
+    local started=$SECONDS status
+    if [[ -n ${TARROW_RUN:-} ]]; then
+        (cd "$folder" && "$TARROW_RUN" --machine "$@" >"$report" 2>"$work/$name.stderr")
+    else
+        (cd "$folder" && "$wine" "$mingw/tarrow-run.exe" --machine "$@" >"$report" 2>"$work/$name.stderr")
+    fi
+    status=$?
+    printf '      (%s: tarrow-run %s, %ds)\n' "$name" "$*" $((SECONDS - started))
+    expect "$name: tarrow-run's exit status" "$status" 0
+    expect "$name: the report ends as it should" "$(one end status)" ok
+    if [[ -s $work/$name.stderr ]]; then sed 's/^/      stderr: /' "$work/$name.stderr"; fi
+}
+
+finish() {
+    if ((failures > 0)); then
+        echo "$failures check(s) failed; reports and game folders kept in $work"
+        exit 1
+    fi
+    rm -rf "$work"
+    echo "all checks passed"
+}
+
+# ---- the scripts, told apart by what they do ----
+
+# The roster's order: what each script enumerates and a native only it calls of the six.
+roster=(
+    "objects excludedModelEntityQuery"
+    "peds corpseTest"
+    "pickups -"
+    "vehicles vehicleQuery"
+    "peds pedKindQuery"
+    "none loadingTest"
+)
+roster_names=(objectTracker corpseTracker weaponTracker vehicleTracker horseTracker governorThread)
+
+check_roster() { # RUN
+    local run=$1 i
+    expect "six scripts registered" "$(count script run="$run")" 6
+    for i in 0 1 2 3 4 5; do
+        local want_enum=${roster[$i]% *} want_call=${roster[$i]#* } line
+        line=$(lines script run="$run" index=$i)
+        local calls enumerates
+        enumerates=$(field enumerates <<<"$line")
+        calls=$(field calls <<<"$line")
+        expect "script $i (${roster_names[$i]}) is registered as $([[ $i == 0 ]] && echo main || echo additional)" \
+            "$(field main <<<"$line")" "$([[ $i == 0 ]] && echo 1 || echo 0)"
+        expect "script $i (${roster_names[$i]}) comes from the plugin's module" "$(field module <<<"$line")" plugin
+        expect "script $i (${roster_names[$i]}) enumerates" "$enumerates" "$want_enum"
+        if [[ $want_call != - ]]; then
+            check "script $i (${roster_names[$i]}) calls $want_call" grep -qw "$want_call" <<<"$calls"
+        fi
+    done
+    # The two ped trackers apart: only the horse tracker asks the ped's kind.
+    check "the corpse tracker never asks a ped's kind" absent pedKindQuery "$(one script calls run="$run" index=1)"
+}
+
+# ---- the tests ----
+
+# The plugin imports exactly the host's eleven functions from ScriptHookRDR2.dll, which the
+# stand-in exports under the same decorated names; all three are linked statically.
+test_imports() {
+    need_builds
+    local objdump=x86_64-w64-mingw32-objdump dlls imports exports declared
+    dlls=$($objdump -p "$asi" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
+    expect "KelmTarrow.asi imports from" "$dlls" "KERNEL32.dll ScriptHookRDR2.dll msvcrt.dll "
+    imports=$($objdump -p "$asi" |
+        awk '/DLL Name:/ { inside = ($3 == "ScriptHookRDR2.dll"); next } inside && NF == 3 && $3 ~ /^\?/ { print $3 }' | sort)
+    declared=$(awk '/==/ { print $3 }' "$root/src/host/script_host.def" | sort)
+    exports=$($objdump -p "$mingw/ScriptHookRDR2.dll" | awk '/\[ *[0-9]+\]/ { print $3 }' | grep '^?' | sort)
+    expect "functions imported from ScriptHookRDR2.dll" "$(grep -c . <<<"$imports")" 11
+    expect "the imports are the decorated names of script_host.def" "$imports" "$declared"
+    expect "the stand-in exports those names" "$exports" "$declared"
+    expect "ScriptHookRDR2.dll imports from" \
+        "$($objdump -p "$mingw/ScriptHookRDR2.dll" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')" \
+        "KERNEL32.dll msvcrt.dll "
+    expect "tarrow-run.exe imports from" \
+        "$($objdump -p "$mingw/tarrow-run.exe" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')" \
+        "KERNEL32.dll ScriptHookRDR2.dll msvcrt.dll "
+    finish
+}
+
+# LoadLibraryA of the plugin registers six scripts in the roster's order; FreeLibrary withdraws
+# them all with one scriptUnregister.
+test_roster() {
+    need_builds
+    local game
+    game=$(new_folder game)
+    install_plugin "$game"
+    play "$game" roster --fast demo
+    check_roster plugin
+    local i
+    for i in 0 1 2 3 4 5; do
+        expect "script $i is still running at the end" "$(one script finished run=plugin index=$i)" 0
+    done
+    expect "scripts withdrawn at unload" "$(one unload withdrawn run=plugin)" 6
+    expect "scriptUnregister calls at unload" "$(one unload unregisterCalls run=plugin)" 1
+    expect "the module is gone after FreeLibrary" "$(one unload moduleGone run=plugin)" 1
+    finish
+}
+
+# The settings come from KelmTarrow.ini in the current directory, not from beside the module.
+test_settings_from_ini() {
+    need_builds
+    local game elsewhere
+    game=$(new_folder game)
+    elsewhere=$(new_folder plugin)
+    cp "$asi" "$elsewhere/KelmTarrow.asi"
+    # Beside the module: values that must not be read.
+    printf '[RANGE]\nAdd_To_Tracking_Range=99\nDeletion_Range_Wilderness=999\n' >"$elsewhere/KelmTarrow.ini"
+    cat >"$game/KelmTarrow.ini" <<'EOF'
+[TARROW]
+Track_Vehicles=0
+[RANGE]
+Add_To_Tracking_Range=25
+Add_To_Tracking_Range_Living_Horses=12
+Deletion_Range_In_Town=240
+Deletion_Range_Wilderness=450
+[PERFORMANCE]
+Should_Use_Lowest_Acceptable_FPS=0
+EOF
+    play "$game" ini-a --fast --plugin "$(windows_path "$elsewhere/KelmTarrow.asi")" probe
+    expect "Track_Vehicles=0: the vehicle tracker returned at once" "$(one script finished run=plugin index=3)" 1
+    expect "Track_Vehicles=0: it enumerated nothing" "$(one script enumerates run=plugin index=3)" none
+    expect "the other trackers run" "$(lines script run=plugin finished=0 | grep -c .)" 5
+    expect "Add_To_Tracking_Range=25: pickups held out to" "$(one addprobe range run=plugin sort=weapon)" 25
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=weapon)" 1
+    expect "Add_To_Tracking_Range_Living_Horses=12: horses held out to" "$(one addprobe range run=plugin sort=horse)" 12
+    expect "Deletion_Range_In_Town=240: the live town range" "$(one probe town run=plugin)" 240
+    expect "Deletion_Range_Wilderness=450: the live wilderness range" "$(one probe wild run=plugin)" 450
+    expect "  ... cut cleanly" "$(one probe wildMonotone run=plugin)$(one probe townMonotone run=plugin)" 11
+    local first_hold first_line
+    first_hold=$(one run firstHoldMs run=plugin)
+    first_line=$(lines output run=plugin | head -1 | field gameMs)
+    within "Should_Use_Lowest_Acceptable_FPS=0: held from the first ready pass, ms" "$first_hold" 0 100
+    check "  ... before any frame-rate verdict (first line at ${first_line:-none} ms)" \
+        test "${first_line:-999999}" -gt "$first_hold"
+
+    # Other keys, and values other than 0 and 1 for the category flags.
+    local game2
+    game2=$(new_folder game2)
+    cp "$asi" "$game2/KelmTarrow.asi"
+    cat >"$game2/KelmTarrow.ini" <<'EOF'
+[TARROW]
+Track_Vehicles=2
+Track_Weapons=-1
+Track_Corpses=0
+Track_Objects=0
+Track_Living_Horses=0
+[PERFORMANCE]
+Lowest_Acceptable_FPS=1000
+EOF
+    play "$game2" ini-b probe
+    local i
+    for i in 0 1 4; do
+        expect "category off: script $i returned at once" "$(one script finished run=plugin index=$i)" 1
+        expect "  ... having enumerated" "$(one script enumerates run=plugin index=$i)" none
+    done
+    expect "Track_Weapons=-1 switches weapons on" "$(one script enumerates run=plugin index=2)" pickups
+    expect "Track_Vehicles=2 switches vehicles on" "$(one script enumerates run=plugin index=3)" vehicles
+    local fps
+    fps=$(lines output run=plugin | field text | sed -n 2p | sed 's/FPS: //')
+    within "the frame rate counted" "$fps" 40 61
+    expect "Lowest_Acceptable_FPS=1000: that is never good enough, so nothing is held" \
+        "$(one addprobe held run=plugin sort=weapon)" 0
+    # Never healthy: the wilderness range shrinks by one each time the 100 ms stopwatch fires, and it
+    # starts its next interval a frame later: at 60 fps, 34 times by 4 s.
+    within "  ... and the wilderness range shrinks, at 4 s" "$(one probe wild run=plugin)" 562 570
+    expect "  ... while the town range stays at its floor" "$(one probe town run=plugin)" 300
+    finish
+}
+
+# A plugin loaded into a game folder without KelmTarrow.ini runs on the defaults.
+test_defaults_without_ini() {
+    need_builds
+    local game
+    game=$(new_folder game)
+    install_plugin "$game"
+    play "$game" defaults probe
+    expect "every script runs" "$(lines script run=plugin finished=0 | grep -c .)" 6
+    check_roster plugin
+    expect "pickups held out to the default add range" "$(one addprobe range run=plugin sort=weapon)" 60
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=weapon)" 1
+    expect "horses held out to the default horse range" "$(one addprobe range run=plugin sort=horse)" 30
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=horse)" 1
+    expect "the town range is the default" "$(one probe town run=plugin)" 300
+    expect "the wilderness range is the default" "$(one probe wild run=plugin)" 600
+    # The governor is on: nothing is held before the first line with a count above 30.
+    local first_hold first_good
+    first_hold=$(one run firstHoldMs run=plugin)
+    first_good=$(lines output run=plugin | awk '{ n = $NF } n + 0 > 30 { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) { print substr($j, 8); exit } }')
+    check "the governor gates holds: first hold at ${first_hold} ms, first count above 30 at ${first_good:-none} ms" \
+        test -n "$first_good" -a "$first_hold" -ge "${first_good:-0}"
+    expect "the plugin wrote no file into the game folder" "$(ls "$game" | tr '\n' ' ')" "KelmTarrow.asi "
+    finish
+}
+
+# "FPS: N" once a second, N the frames of that second.
+test_fps_lines() {
+    need_builds
+    local game
+    game=$(new_folder game)
+    install_plugin "$game"
+    play "$game" fps fps
+    local texts
+    texts=$(lines output run=plugin | field text)
+    within "lines in 7 s" "$(grep -c . <<<"$texts")" 6 8
+    expect "lines that are not \"FPS: N\"" "$(grep -cvE '^FPS: [0-9]+$' <<<"$texts")" 0
+    local gaps
+    gaps=$(lines output run=plugin | field real | awk 'NR > 1 { printf "%.3f\n", $1 - last } { last = $1 }')
+    expect "gaps between lines outside 0.8-1.2 s ($(tr '\n' ' ' <<<"$gaps"))" \
+        "$(awk '$1 < 0.8 || $1 > 1.2' <<<"$gaps" | grep -c . || true)" 0
+    # A line at game time t counts the frames of the second before it.
+    local at60 at20
+    at60=$(lines output run=plugin | awk '{ for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) t = substr($j, 8) + 0 } t >= 1000 && t <= 3500 { print $NF }')
+    at20=$(lines output run=plugin | awk '{ for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) t = substr($j, 8) + 0 } t >= 4600 { print $NF }')
+    check "whole seconds at 60 fps counted 50-61 ($(tr '\n' ' ' <<<"$at60"))" \
+        test -n "$at60" -a "$(awk '$1 < 50 || $1 > 61' <<<"$at60" | grep -c . || true)" -eq 0
+    check "whole seconds at 20 fps counted 17-21 ($(tr '\n' ' ' <<<"$at20"))" \
+        test -n "$at20" -a "$(awk '$1 < 17 || $1 > 21' <<<"$at20" | grep -c . || true)" -eq 0
+    finish
+}
+
+# While the game loads, the loading message goes to the game and nothing is enumerated; nor
+# while the guard query is up without readiness.
+test_loading() {
+    need_builds
+    local game
+    game=$(new_folder game)
+    install_plugin "$game"
+    play "$game" loading --fast loading
+    expect "messages handed to the game" "$(count notice run=plugin)" 1
+    expect "the message" "$(lines notice run=plugin | field text)" "Tarrow Initializing..."
+    within "  ... handed while the game loads (0-3000 ms)" "$(lines notice run=plugin | field gameMs)" 0 2999
+    expect "enumerations while loading" "$(one window enumerations run=plugin name=loading)" 0
+    expect "enumerations while the guard is up and the world not ready" "$(one window enumerations run=plugin name=guard)" 0
+    check "enumerations once the world is ready again" test "$(one window enumerations run=plugin name=ready)" -gt 0
+    local i first
+    for i in 0 1 2 3 4; do
+        first=$(one script firstEnumerationMs run=plugin index=$i)
+        check "tracker $i enumerates first after loading ($first ms)" test "$first" -ge 3000
+    done
+    expect "the governor enumerates nothing" "$(one script enumerates run=plugin index=5)" none
+    finish
+}
+
+# Holds and releases, category by category, against the default ranges (governor off, so they
+# stay put, and frames need not be paced).
+test_categories() {
+    need_builds
+    local game
+    game=$(new_folder game)
+    install_plugin "$game"
+    printf '[PERFORMANCE]\nShould_Use_Lowest_Acceptable_FPS=0\n' >"$game/KelmTarrow.ini"
+    play "$game" categories --fast demo
+    local step
+    step=$(one run step run=plugin)
+    # Every thing against the rules; the awk prints one line per broken rule.
+    local broken
+    broken=$(lines thing run=plugin | awk -v step="$step" '
+        function f(k,   j) { for (j = 2; j <= NF; j++) if (index($j, k "=") == 1) return substr($j, length(k) + 2); return "" }
+        {
+            id = f("id"); sort = f("sort"); zone = f("zone"); min = f("minDist") + 0; holds = f("holds") + 0
+            add = (sort == "horse") ? 30 : 60
+            keepable = sort != "person" && !(sort == "horse" && zone == "town")
+            if (!keepable) { if (holds) print id, sort, zone, "held, though never to be kept"; next }
+            if (min <= add && holds != 1) print id, sort, "came within", min, "but was held", holds, "times"
+            if (min > add && holds) print id, sort, "held, though never nearer than", min
+            if (!holds) next
+            if (f("heldDist") + 0 > add) print id, sort, "held at", f("heldDist"), "beyond the add range"
+            range = (sort == "sign") ? 1200 : (sort == "horse") ? 600 : (zone == "town") ? 300 : 600
+            by = (sort == "corpse" || sort == "horse") ? "pedRelease" : (sort == "wagon") ? "vehicleRelease" : "objectRelease"
+            if (f("releases") + 0 > 0) {
+                d = f("releasedDist") + 0
+                if (d <= range || d > range + step + 0.01) print id, sort, zone, "released at", d, "not just beyond", range
+                if (f("releasedBy") != by) print id, sort, "released by", f("releasedBy"), "not", by
+                if (f("cleared") + 0 && f("clearedMs") + 0 < f("releasedMs") + 0) print id, sort, "cleared before its release"
+            } else {
+                if (f("heldAtEnd") + 0 != 1) print id, sort, "neither released nor held at the end"
+                if (f("maxHeldDist") + 0 > range) print id, sort, "kept at", f("maxHeldDist"), "beyond", range
+            }
+        }')
+    expect "things that broke a rule" "${broken:-none}" none
+    local sort
+    for sort in weapon corpse object sign wagon horse; do
+        check "$sort: held and later released" test "$(lines thing run=plugin sort=$sort | awk '/ releases=[1-9]/' | grep -c .)" -gt 0
+    done
+    check "in a town: released just beyond 300" test "$(lines thing run=plugin zone=town sort=weapon | awk '/ releases=1 /' | grep -c .)" -gt 0
+    check "in the wilderness: released just beyond 600" test "$(lines thing run=plugin zone=wild sort=corpse | awk '/ releases=1 /' | grep -c .)" -gt 0
+    check "a sign released just beyond 1200" test "$(lines thing run=plugin sort=sign | awk '/ releases=1 /' | grep -c .)" -gt 0
+    local camp_sign
+    camp_sign=$(lines thing run=plugin sort=sign place=camp)
+    check "a sign kept at $(field maxHeldDist <<<"$camp_sign"), beyond the wilderness range, to the end" \
+        awk -v d="$(field maxHeldDist <<<"$camp_sign")" -v e="$(field heldAtEnd <<<"$camp_sign")" 'BEGIN { exit !(d > 600 && d <= 1200 && e == 1) }'
+    expect "the horse in town is never held" "$(one thing holds run=plugin sort=horse zone=town)" 0
+    expect "people are never held" "$(lines thing run=plugin sort=person | awk '/ holds=0 /' | grep -c .)" 2
+    # The player's horse: the game holds it at the start; the plugin releases it and never holds it.
+    expect "the player's horse was held by the game at the start" "$(one playershorse heldAtStart run=plugin)" 1
+    expect "the player's horse: holds by the plugin" "$(one playershorse holds run=plugin)" 0
+    within "the player's horse: released at once (ms)" "$(one playershorse firstReleaseMs run=plugin)" 0 50
+    expect "the player's horse is not held at the end" "$(one playershorse heldAtEnd run=plugin)" 0
+    finish
+}
+
+# FreeLibrary while every script sleeps, the trackers in the pause's 10000 ms wait and the
+# governor in the loading one: all withdrawn, and the host runs on past their wake-up.
+test_unload_while_sleeping() {
+    need_builds
+    local game
+    game=$(new_folder game)
+    install_plugin "$game"
+    play "$game" sleep --fast sleep
+    expect "unloaded at" "$(one unload atMs run=plugin)" 1000
+    expect "scripts asleep in a 10000 ms wait at unload" "$(one unload waiting10000 run=plugin)" 6
+    expect "scripts withdrawn" "$(one unload withdrawn run=plugin)" 6
+    expect "by scriptUnregister calls" "$(one unload unregisterCalls run=plugin)" 1
+    expect "the module is gone" "$(one unload moduleGone run=plugin)" 1
+    expect "the game ran on to" "$(one run gameMs run=plugin)" 13000
+    within "frames after the unload" "$(one unload framesAfter run=plugin)" 700 730
+    finish
+}
+
+# The demo as make shows it: the same world and ride without the plugin and with it.
+test_demo() {
+    need_builds
+    local game
+    game=$(new_folder game)
+    install_plugin "$game"
+    play "$game" demo --compare demo
+    expect "the ride without the plugin" "$(count run run=baseline plugin=0)" 1
+    within "real milliseconds of the ride with the plugin: paced, not played at once" "$(one run realMs run=plugin)" 16500 30000
+    # Without the plugin the game clears what the player passes, well within the town range.
+    local keepable=" sort=(weapon|corpse|object|sign|wagon) | sort=horse zone=wild "
+    local near_clears
+    near_clears=$(lines thing run=baseline | grep -E "$keepable" | awk '/ cleared=1 / { for (j = 2; j <= NF; j++) if ($j ~ /^clearedDist=/) if (substr($j, 13) + 0 < 300) n++ } END { print n + 0 }')
+    expect "without the plugin: things cleared within 300 units of the player" "$near_clears" \
+        "$(lines thing run=baseline | grep -E "$keepable" | grep -c .)"
+    local sort
+    for sort in weapon corpse object sign wagon horse; do
+        check "with the plugin: $sort held" test "$(lines thing run=plugin sort=$sort | awk '!/ holds=0 /' | grep -c .)" -gt 0
+    done
+    expect "with the plugin: held things cleared while held" \
+        "$(lines thing run=plugin | awk '/ cleared=1 / && !/ holds=0 / && / releases=0 /' | grep -c . || true)" 0
+    expect "with the plugin: released things cleared nearer than 300 units" \
+        "$(lines thing run=plugin | awk '/ cleared=1 / && / releases=1 / { for (j = 2; j <= NF; j++) if ($j ~ /^clearedDist=/ && substr($j, 13) + 0 < 300) print }' | grep -c . || true)" 0
+    local counts
+    counts=$(lines output run=plugin | field text | sed 's/FPS: //' | tr '\n' ' ')
+    within "FPS lines" "$(count output run=plugin)" 15 18
+    check "counts near 60 while healthy, near 20 while poor ($counts)" awk -v c="$counts" 'BEGIN {
+        n = split(c, v, " "); for (i = 2; i <= 10; i++) if (v[i] < 45) exit 1
+        for (i = n - 3; i <= n; i++) if (v[i] > 25) exit 1 }'
+    local wild1 wild2
+    wild1=$(lines probe run=plugin | sed -n 1p | field wild)
+    wild2=$(lines probe run=plugin | sed -n 2p | field wild)
+    within "the wilderness range after the healthy ride" "$wild1" 585 600
+    within "the wilderness range after 6 s at 20 fps" "$wild2" 300 $((wild1 - 5))
+    expect "the town range both times" "$(lines probe run=plugin | field town | tr '\n' ' ')" "300 300 "
+    finish
+}
+
+# The Wine prefix, made once before the tests that need it run in parallel.
+test_prefix() {
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+        echo "making the Wine prefix $WINEPREFIX"
+        "$wine" wineboot --init >/dev/null 2>&1
+        "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+    fi
+    check "the Wine prefix is there" test -f "$WINEPREFIX/system.reg"
+    finish
+}
+
+name=${1:-}
+if [[ -z $name ]] || ! declare -F "test_$name" >/dev/null; then
+    echo "usage: $0 TEST; the tests: $(declare -F | awk '$3 ~ /^test_/ { printf "%s ", substr($3, 6) }')" >&2
+    exit 2
+fi
+work=$(mktemp -d /tmp/tarrow-e2e.XXXXXX)
+"test_$name"
