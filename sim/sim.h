@@ -42,12 +42,12 @@ struct Entity {
     EntityHandle handle = 0;
     Kind kind = Kind::Object;
     Vector3 position{0, 0, 0};
-    bool held = false;             // held by a script (heldQuery); holdCall sets it, a release clears it
-    uint32_t model = 0;            // modelQuery
-    bool corpse = false;           // corpseTest
-    uint64_t excluded = 0;         // exclusionQuery's 64-bit answer
-    bool listed = true;            // listed by its enumerator
-    int32_t releaseWrites = 0;     // what a release leaves in the slot, when World::releaseRewritesSlot
+    bool held = false;         // held by a script (heldQuery); holdCall sets it, a release clears it
+    uint32_t model = 0;        // modelQuery
+    bool corpse = false;       // corpseTest
+    uint64_t excluded = 0;     // exclusionQuery's 64-bit answer
+    bool listed = true;        // listed by its enumerator
+    int32_t releaseWrites = 0; // what a release leaves in the slot, when World::releaseRewritesSlot
     // Answers to the horse natives, neutral by default.
     uint32_t pedKind = 0;      // pedKindQuery: 0x9BA3F8C6 for a horse
     bool horseFree = false;    // horseFreeTest (ped, -1)
@@ -74,9 +74,9 @@ struct World {
     EntityHandle playerCharacter = 1; // a ped; listed by worldGetAllPeds only if added as an entity
     int32_t playerId = 7;
     Vector3 playerPosition{0, 0, 0};
-    int32_t guard = 0;      // guardQuery
-    int32_t readiness = 0;  // readinessTest
-    int32_t loading = 0;    // loadingTest
+    int32_t guard = 0;     // guardQuery
+    int32_t readiness = 0; // readinessTest
+    int32_t loading = 0;   // loadingTest
     bool releaseRewritesSlot = false;
     std::vector<Entity> entities;
     std::vector<Town> towns;
@@ -141,7 +141,7 @@ uint32_t modelNameHash(const char* name);
 struct Answer {
     uint64_t slots[4] = {0, 0, 0, 0};
 };
-Answer intAnswer(int32_t value);   // low 32 bits of slot 0
+Answer intAnswer(int32_t value); // low 32 bits of slot 0
 Answer word64Answer(uint64_t value);
 Answer floatAnswer(float value);
 Answer vectorAnswer(Vector3 value);
@@ -174,17 +174,17 @@ enum class EventKind { Register, RegisterAdditional, Unregister, Wait, Enumerate
 
 struct Event {
     EventKind kind;
-    int script = -1;             // index of the script that made it (in scripts()), -1 outside any
-    uint64_t hash = 0;           // Native
+    int script = -1;                 // index of the script that made it (in scripts()), -1 outside any
+    uint64_t hash = 0;               // Native
     std::vector<uint64_t> arguments; // Native: the pushed slots
-    Answer result;               // Native: the slots answered
-    uint32_t milliseconds = 0;   // Wait
-    Kind enumerated = Kind::Object; // Enumerate
-    int capacity = 0;            // Enumerate
-    int count = 0;               // Enumerate: what was returned; Register*: the new script's index
-    const int* handles = nullptr; // Enumerate: the array the plugin passed
-    std::string text;            // Output
-    int32_t gameTime = 0;        // the game clock when it happened
+    Answer result;                   // Native: the slots answered
+    uint32_t milliseconds = 0;       // Wait
+    Kind enumerated = Kind::Object;  // Enumerate
+    int capacity = 0;                // Enumerate
+    int count = 0;                   // Enumerate: what was returned; Register*: the new script's index
+    const int* handles = nullptr;    // Enumerate: the array the plugin passed
+    std::string text;                // Output
+    int32_t gameTime = 0;            // the game clock when it happened
 };
 
 const std::vector<Event>& record();

@@ -12,14 +12,15 @@ ModuleHandle const module = reinterpret_cast<ModuleHandle>(0x180000000ull);
 struct EntryTest : HostTest {};
 
 TEST_F(EntryTest, AttachRegistersTheRosterInOrderWhateverTheFlags) {
-    for (const char* ini : {"", "[TARROW]\nTrack_Vehicles=0\nTrack_Weapons=0\nTrack_Corpses=0\nTrack_Objects=0\n"
-                                "Track_Living_Horses=0\n"}) {
+    for (const char* ini :
+         {"", "[TARROW]\nTrack_Vehicles=0\nTrack_Weapons=0\nTrack_Corpses=0\nTrack_Objects=0\n"
+              "Track_Living_Horses=0\n"}) {
         SCOPED_TRACE(ini);
         sim::reset();
         loadSettingsFrom(ini);
         EXPECT_EQ(DllMain(module, DLL_PROCESS_ATTACH, nullptr), TRUE);
-        const ScriptFunction roster[] = {objectTracker, corpseTracker, weaponTracker,
-                                         vehicleTracker, horseTracker, governorThread};
+        const ScriptFunction roster[] = {objectTracker,  corpseTracker, weaponTracker,
+                                         vehicleTracker, horseTracker,  governorThread};
         ASSERT_EQ(sim::scripts().size(), 6u);
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(sim::scripts()[i].function, roster[i]) << i;
@@ -36,7 +37,8 @@ TEST_F(EntryTest, WithEveryCategoryOffOnlyTheGovernorKeepsRunning) {
                      "Track_Living_Horses=0\n");
     DllMain(module, DLL_PROCESS_ATTACH, nullptr);
     sim::runFrames(3);
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(sim::scripts()[i].finished) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(sim::scripts()[i].finished) << i;
     EXPECT_FALSE(sim::scripts()[5].finished);
 }
 
@@ -50,7 +52,8 @@ TEST_F(EntryTest, ThreadNotificationsDoNothingAndDetachUnregistersOnce) {
     EXPECT_EQ(DllMain(module, DLL_PROCESS_DETACH, nullptr), TRUE);
     ASSERT_EQ(sim::record().size(), 1u);
     EXPECT_EQ(sim::record()[0].kind, sim::EventKind::Unregister);
-    for (const sim::Script& script : sim::scripts()) EXPECT_TRUE(script.withdrawn || script.finished);
+    for (const sim::Script& script : sim::scripts())
+        EXPECT_TRUE(script.withdrawn || script.finished);
     sim::clearRecord();
     sim::runFrames(2);
     EXPECT_TRUE(sim::record().empty()) << "nothing runs after unload";

@@ -37,10 +37,11 @@ TEST_F(GovernorTest, OnlyTheHealthTimerClearsAHealthyVerdict) {
     secondWithPasses(40);
     ASSERT_TRUE(sharedState.frameRateHealthy);
     int32_t given = sim::gameTime() - sim::frameMilliseconds(); // the pass that gave it
-    secondWithPasses(5); // a poor second does not clear it
+    secondWithPasses(5);                                        // a poor second does not clear it
     EXPECT_EQ(lastLine(), "FPS: 5\n");
     EXPECT_TRUE(sharedState.frameRateHealthy);
-    while (sharedState.frameRateHealthy && sim::gameTime() - given < 6000) sim::runFrame();
+    while (sharedState.frameRateHealthy && sim::gameTime() - given < 6000)
+        sim::runFrame();
     int32_t lapsed = sim::gameTime() - sim::frameMilliseconds(); // the pass that cleared it
     EXPECT_GE(lapsed - given, 5000);
     EXPECT_LT(lapsed - given, 5000 + sim::frameMilliseconds());
@@ -57,7 +58,8 @@ TEST_F(GovernorTest, LoadingPassesEvaluateFromTheSecondAndPrintOneFromTheThird) 
     sim::world().loading = 1;
     sim::setCalendarFramesPerSecond(1000 / 16); // the calendar keeps pace with the game clock
     start();
-    for (int i = 0; i < 4 * 700; ++i) sim::runFrame(); // four loading passes of ten seconds
+    for (int i = 0; i < 4 * 700; ++i)
+        sim::runFrame(); // four loading passes of ten seconds
     ASSERT_GE(sim::outputLines().size(), 3u);
     EXPECT_EQ(sim::outputLines()[0], "FPS: 2\n");
     EXPECT_EQ(sim::outputLines()[1], "FPS: 1\n");
@@ -78,7 +80,8 @@ TEST_F(GovernorTest, TheLoadingAndReadyPassesMakeExactlyTheirCalls) {
     ASSERT_EQ(events[2].arguments.size(), 1u);
     EXPECT_STREQ(reinterpret_cast<const char*>(events[2].arguments[0]), "Tarrow Initializing...");
     EXPECT_TRUE(matches(events[3], waited(10000), nullptr));
-    while (eventsOf(0).size() < 5) sim::runFrame();
+    while (eventsOf(0).size() < 5)
+        sim::runFrame();
     EXPECT_GE(sim::gameTime() - sim::frameMilliseconds(), 10000) << "not before ten seconds of game time";
     EXPECT_TRUE(matches(eventsOf(0)[4], waited(0), nullptr));
 
@@ -88,9 +91,9 @@ TEST_F(GovernorTest, TheLoadingAndReadyPassesMakeExactlyTheirCalls) {
     sim::world().readiness = 1;
     start();
     sim::runFrame();
-    expectSteps(0, {call(native::loadingTest), call(native::loadingNoticeClear), guard(), call(native::playerIdQuery),
-                    call(native::readinessTest, {arg(7)}), call(native::gameTimer), call(native::gameTimer),
-                    waited(0)});
+    expectSteps(0, {call(native::loadingTest), call(native::loadingNoticeClear), guard(),
+                    call(native::playerIdQuery), call(native::readinessTest, {arg(7)}),
+                    call(native::gameTimer), call(native::gameTimer), waited(0)});
     EXPECT_TRUE(sharedState.worldReady);
 }
 
@@ -139,7 +142,8 @@ TEST_F(GovernorTest, WithTheGovernorOffTheRangesStayAsConfigured) {
     sim::runFrames(2000);
     EXPECT_EQ(sharedState.wildernessDeletionRange, 600);
     EXPECT_EQ(sharedState.townDeletionRange, 300);
-    for (const sim::Event& event : sim::record()) EXPECT_NE(event.hash, native::gameTimer);
+    for (const sim::Event& event : sim::record())
+        EXPECT_NE(event.hash, native::gameTimer);
 }
 
 TEST_F(GovernorTest, AFirstCheckFiresOnlyIfTheWholeIntervalPassesBetweenItsReadings) {

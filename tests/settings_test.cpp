@@ -51,8 +51,10 @@ TEST_F(SettingsTest, AnyNonzeroValueSwitchesACategoryOn) {
     } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"-1", true}, {"0x10", true}, {"abc", false}};
     for (auto c : cases) {
         SCOPED_TRACE(c.value);
-        loadSettingsFrom(std::string("[TARROW]\nTrack_Corpses=") + c.value + "\n[PERFORMANCE]\n"
-                         "Should_Use_Lowest_Acceptable_FPS=" + c.value + "\n");
+        loadSettingsFrom(std::string("[TARROW]\nTrack_Corpses=") + c.value +
+                         "\n[PERFORMANCE]\n"
+                         "Should_Use_Lowest_Acceptable_FPS=" +
+                         c.value + "\n");
         EXPECT_EQ(sharedState.trackCorpses, c.on);
         EXPECT_EQ(sharedState.governorEnabled, c.on);
         EXPECT_TRUE(sharedState.trackWeapons);
@@ -60,7 +62,8 @@ TEST_F(SettingsTest, AnyNonzeroValueSwitchesACategoryOn) {
 }
 
 TEST_F(SettingsTest, KeysUnderTheWrongSectionKeepTheirDefaults) {
-    loadSettingsFrom("[TARROW]\nAdd_To_Tracking_Range=99\nDeletion_Range_In_Town=999\n[RANGE]\nTrack_Weapons=0\n");
+    loadSettingsFrom(
+        "[TARROW]\nAdd_To_Tracking_Range=99\nDeletion_Range_In_Town=999\n[RANGE]\nTrack_Weapons=0\n");
     EXPECT_EQ(sharedState.addRange, 60);
     EXPECT_EQ(sharedState.townDeletionRange, 300);
     EXPECT_TRUE(sharedState.trackWeapons);

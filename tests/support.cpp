@@ -61,7 +61,8 @@ void expectSteps(const std::vector<sim::Event>& events, const std::vector<Step>&
         if (events[i].kind == sim::EventKind::Enumerate) handles = events[i].handles;
         if (!matches(events[i], expected[i], handles)) {
             std::string got;
-            for (size_t j = 0; j < events.size(); ++j) got += "\n  " + std::to_string(j) + " " + sim::describe(events[j]);
+            for (size_t j = 0; j < events.size(); ++j)
+                got += "\n  " + std::to_string(j) + " " + sim::describe(events[j]);
             ADD_FAILURE() << "call " << i << ": expected " << describe(expected[i]) << ", got "
                           << sim::describe(events[i]) << "\nthe calls:" << got;
             return;
@@ -69,13 +70,17 @@ void expectSteps(const std::vector<sim::Event>& events, const std::vector<Step>&
     }
     if (events.size() != expected.size()) {
         std::string extra;
-        for (size_t i = common; i < events.size(); ++i) extra += "\n  " + sim::describe(events[i]);
-        for (size_t i = common; i < expected.size(); ++i) extra += "\n  missing " + describe(expected[i]);
+        for (size_t i = common; i < events.size(); ++i)
+            extra += "\n  " + sim::describe(events[i]);
+        for (size_t i = common; i < expected.size(); ++i)
+            extra += "\n  missing " + describe(expected[i]);
         ADD_FAILURE() << "expected " << expected.size() << " calls, got " << events.size() << extra;
     }
 }
 
-void expectSteps(int script, const std::vector<Step>& expected) { expectSteps(eventsOf(script), expected); }
+void expectSteps(int script, const std::vector<Step>& expected) {
+    expectSteps(eventsOf(script), expected);
+}
 
 void loadSettingsFrom(const std::string& iniText) {
     static std::string directory;

@@ -14,14 +14,20 @@
 namespace test {
 
 // Argument slots as the plugin must push them.
-inline uint64_t arg(int32_t value) { return static_cast<uint32_t>(value); } // zero-extended
-inline uint64_t signExtendedArg(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+inline uint64_t arg(int32_t value) {
+    return static_cast<uint32_t>(value); // zero-extended
+}
+inline uint64_t signExtendedArg(int32_t value) {
+    return static_cast<uint64_t>(static_cast<int64_t>(value));
+}
 inline uint64_t arg(float value) {
     uint32_t bits;
     memcpy(&bits, &value, sizeof bits);
     return bits;
 }
-inline uint64_t arg(const void* address) { return reinterpret_cast<uintptr_t>(address); }
+inline uint64_t arg(const void* address) {
+    return reinterpret_cast<uintptr_t>(address);
+}
 
 // One expected event of the record.
 struct Step {
@@ -52,16 +58,29 @@ inline Step releaseOf(uint64_t hash, int slot) {
     step.slot = slot;
     return step;
 }
-inline Step heldOf(EntityHandle entity) { return call(native::heldQuery, {arg(entity)}); }
-inline Step guard() { return call(native::guardQuery); }
-inline Step holdOf(EntityHandle entity) { return call(native::holdCall, {arg(entity), arg(1), arg(1)}); }
-inline Step exclusionOf(EntityHandle entity) { return call(native::exclusionQuery, {signExtendedArg(entity)}); }
-// The position query of an entity, and the distance from one point to another.
-inline Step positionOf(EntityHandle entity) { return call(native::positionQuery, {arg(entity), arg(1), arg(1)}); }
-inline Step distance(Vector3 from, Vector3 to) {
-    return call(native::distanceQuery, {arg(from.x), arg(from.y), arg(from.z), arg(to.x), arg(to.y), arg(to.z)});
+inline Step heldOf(EntityHandle entity) {
+    return call(native::heldQuery, {arg(entity)});
 }
-inline Step townTestAt(Vector3 at) { return call(native::townTest, {arg(at.x), arg(at.y), arg(at.z), arg(1)}); }
+inline Step guard() {
+    return call(native::guardQuery);
+}
+inline Step holdOf(EntityHandle entity) {
+    return call(native::holdCall, {arg(entity), arg(1), arg(1)});
+}
+inline Step exclusionOf(EntityHandle entity) {
+    return call(native::exclusionQuery, {signExtendedArg(entity)});
+}
+// The position query of an entity, and the distance from one point to another.
+inline Step positionOf(EntityHandle entity) {
+    return call(native::positionQuery, {arg(entity), arg(1), arg(1)});
+}
+inline Step distance(Vector3 from, Vector3 to) {
+    return call(native::distanceQuery,
+                {arg(from.x), arg(from.y), arg(from.z), arg(to.x), arg(to.y), arg(to.z)});
+}
+inline Step townTestAt(Vector3 at) {
+    return call(native::townTest, {arg(at.x), arg(at.y), arg(at.z), arg(1)});
+}
 
 std::string describe(const Step& step);
 bool matches(const sim::Event& event, const Step& step, const int* handles);

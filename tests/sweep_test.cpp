@@ -30,7 +30,8 @@ struct SweepTest : HostTest {
 
 // The calls of a whole pass around the entity steps.
 std::vector<Step> pass(Kind kind, std::vector<Step> entitySteps) {
-    std::vector<Step> steps = {call(native::playerCharacterQuery), guard(), enumerate(kind), positionOf(player)};
+    std::vector<Step> steps = {call(native::playerCharacterQuery), guard(), enumerate(kind),
+                               positionOf(player)};
     steps.insert(steps.end(), entitySteps.begin(), entitySteps.end());
     steps.push_back(waited(0));
     return steps;
@@ -50,23 +51,55 @@ struct Road {
 TEST_F(SweepTest, EveryRoadOfOnePickup) {
     auto at = [](float x) { return Vector3{x, 0, 0}; };
     const Road roads[] = {
-        {"exactly at the add range: held", 60, false, false, true,
+        {"exactly at the add range: held",
+         60,
+         false,
+         false,
+         true,
          {positionOf(pickup), heldOf(pickup), distance(origin, at(60)), guard(), holdOf(pickup)}},
-        {"just beyond the add range: left alone", 60.01f, false, false, false,
+        {"just beyond the add range: left alone",
+         60.01f,
+         false,
+         false,
+         false,
          {positionOf(pickup), heldOf(pickup), distance(origin, at(60.01f)), townTestAt(at(60.01f))}},
-        {"held within the wilderness range: only the queries", 450, true, false, true,
+        {"held within the wilderness range: only the queries",
+         450,
+         true,
+         false,
+         true,
          {positionOf(pickup), heldOf(pickup), townTestAt(at(450)), distance(origin, at(450))}},
-        {"held exactly at the wilderness range: kept", 600, true, false, true,
+        {"held exactly at the wilderness range: kept",
+         600,
+         true,
+         false,
+         true,
          {positionOf(pickup), heldOf(pickup), townTestAt(at(600)), distance(origin, at(600))}},
-        {"held just beyond the wilderness range: released", 600.1f, true, false, false,
+        {"held just beyond the wilderness range: released",
+         600.1f,
+         true,
+         false,
+         false,
          {positionOf(pickup), heldOf(pickup), townTestAt(at(600.1f)), distance(origin, at(600.1f)), guard(),
           exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
-        {"held in a town exactly at the town range: kept", 300, true, true, true,
+        {"held in a town exactly at the town range: kept",
+         300,
+         true,
+         true,
+         true,
          {positionOf(pickup), heldOf(pickup), townTestAt(at(300)), distance(origin, at(300))}},
-        {"held in a town beyond the town range: released", 300.5f, true, true, false,
+        {"held in a town beyond the town range: released",
+         300.5f,
+         true,
+         true,
+         false,
          {positionOf(pickup), heldOf(pickup), townTestAt(at(300.5f)), distance(origin, at(300.5f)), guard(),
           exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
-        {"held in a town beyond even the wilderness range: the town range decides", 700, true, true, false,
+        {"held in a town beyond even the wilderness range: the town range decides",
+         700,
+         true,
+         true,
+         false,
          {positionOf(pickup), heldOf(pickup), townTestAt(at(700)), distance(origin, at(700)), guard(),
           exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
     };
@@ -88,7 +121,8 @@ TEST_F(SweepTest, FrameRateGateStopsHoldsOnlyWhileTheGovernorIsOn) {
         bool healthy, governorEnabled, heldAfter;
     };
     for (Gate gate : {Gate{false, true, false}, Gate{false, false, true}, Gate{true, true, true}}) {
-        SCOPED_TRACE(testing::Message() << "healthy " << gate.healthy << ", governor " << gate.governorEnabled);
+        SCOPED_TRACE(testing::Message()
+                     << "healthy " << gate.healthy << ", governor " << gate.governorEnabled);
         sim::reset();
         ready();
         sharedState.frameRateHealthy = gate.healthy;
@@ -143,7 +177,8 @@ TEST_F(SweepTest, PauseTestSleepsTenSecondsAndAFrameWithoutEnumerating) {
     expectSteps(0, {call(native::playerCharacterQuery), guard(), call(native::playerIdQuery),
                     call(native::readinessTest, {arg(7)}), waited(10000)});
     int32_t slept = sim::gameTime();
-    while (eventsOf(0).size() == 5 && sim::frameCount() < 2000) sim::runFrame();
+    while (eventsOf(0).size() == 5 && sim::frameCount() < 2000)
+        sim::runFrame();
     EXPECT_GE(sim::gameTime() - slept, 10000 - sim::frameMilliseconds());
     ASSERT_GE(eventsOf(0).size(), 6u);
     EXPECT_TRUE(matches(eventsOf(0)[5], waited(0), nullptr)) << "the paused pass still ends with waited(0)";
@@ -181,12 +216,14 @@ TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
         SCOPED_TRACE(count);
         sim::reset();
         ready();
-        for (int i = 0; i < 3; ++i) sim::addEntity(Kind::Pickup, pickup + i, {10, 0, 0});
+        for (int i = 0; i < 3; ++i)
+            sim::addEntity(Kind::Pickup, pickup + i, {10, 0, 0});
         sim::overrideCount(Kind::Pickup, count);
         sim::startScript(weaponTracker);
         sim::runFrame();
         int positions = 0;
-        for (const sim::Event& event : sim::record()) positions += event.hash == native::positionQuery;
+        for (const sim::Event& event : sim::record())
+            positions += event.hash == native::positionQuery;
         // A count past the capacity sweeps the whole array (slots past the world's three hold 0).
         EXPECT_EQ(positions, count <= 0 ? 1 : 1 + 30000);
     }
@@ -199,12 +236,22 @@ TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) 
     sim::addEntity(Kind::Ped, near, {60, 0, 0}).corpse = true;
     sim::addEntity(Kind::Ped, far, {61, 0, 0}).corpse = true;
     sim::addEntity(Kind::Ped, living, {5, 0, 0});
-    std::vector<Step> steps = {
-        positionOf(near), heldOf(near), distance(origin, {60, 0, 0}), call(native::corpseTest, {arg(near), arg(1)}),
-        guard(), holdOf(near), call(native::entityOptionCall, {arg(near), arg(211), arg(1)}),
-        positionOf(far), heldOf(far), distance(origin, {61, 0, 0}), townTestAt({61, 0, 0}),
-        positionOf(living), heldOf(living), distance(origin, {5, 0, 0}),
-        call(native::corpseTest, {arg(living), arg(1)}), townTestAt({5, 0, 0})};
+    std::vector<Step> steps = {positionOf(near),
+                               heldOf(near),
+                               distance(origin, {60, 0, 0}),
+                               call(native::corpseTest, {arg(near), arg(1)}),
+                               guard(),
+                               holdOf(near),
+                               call(native::entityOptionCall, {arg(near), arg(211), arg(1)}),
+                               positionOf(far),
+                               heldOf(far),
+                               distance(origin, {61, 0, 0}),
+                               townTestAt({61, 0, 0}),
+                               positionOf(living),
+                               heldOf(living),
+                               distance(origin, {5, 0, 0}),
+                               call(native::corpseTest, {arg(living), arg(1)}),
+                               townTestAt({5, 0, 0})};
     expectSteps(onePass(corpseTracker), pass(Kind::Ped, steps));
     EXPECT_TRUE(sim::findEntity(near)->held);
     EXPECT_FALSE(sim::findEntity(far)->held);
@@ -214,8 +261,9 @@ TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) 
 TEST_F(SweepTest, AHeldCorpseIsReleasedWithThePedNativeWithoutAskingTheCorpseTest) {
     sim::addEntity(Kind::Ped, 0x50, {900, 0, 0}).held = true;
     expectSteps(onePass(corpseTracker),
-                pass(Kind::Ped, {positionOf(0x50), heldOf(0x50), townTestAt({900, 0, 0}), distance(origin, {900, 0, 0}),
-                                 guard(), exclusionOf(0x50), releaseOf(native::pedRelease, 0)}));
+                pass(Kind::Ped,
+                     {positionOf(0x50), heldOf(0x50), townTestAt({900, 0, 0}), distance(origin, {900, 0, 0}),
+                      guard(), exclusionOf(0x50), releaseOf(native::pedRelease, 0)}));
 }
 
 // ---- the thread function ----
