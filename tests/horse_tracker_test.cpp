@@ -16,30 +16,8 @@ constexpr int32_t horseModel = 0x4B4B;
 constexpr int32_t horseKind = static_cast<int32_t>(0x9BA3F8C6);
 constexpr Vector3 origin{0, 0, 0};
 
-Vector3 at(float x) {
-    return Vector3{x, 0, 0};
-}
-
-std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
-    std::vector<Step> steps;
-    for (const std::vector<Step>& part : parts)
-        steps.insert(steps.end(), part.begin(), part.end());
-    return steps;
-}
-
-// The calls of a whole pass around the ped steps; with the guard query nonzero the pause test asks
-// for readiness too (answered zero, so the pass goes on).
-std::vector<Step> pass(std::vector<Step> pedSteps, bool guardOn = false) {
-    std::vector<Step> steps = {call(native::playerCharacterQuery), guard()};
-    if (guardOn) {
-        steps.push_back(call(native::playerIdQuery));
-        steps.push_back(call(native::readinessTest, {arg(playerId)}));
-    }
-    steps.push_back(enumerate(Kind::Ped));
-    steps.push_back(positionOf(player));
-    steps.insert(steps.end(), pedSteps.begin(), pedSteps.end());
-    steps.push_back(waited(0));
-    return steps;
+std::vector<Step> pass(const std::vector<Step>& pedSteps, bool guardOn = false) {
+    return sweepPass(Kind::Ped, player, pedSteps, guardOn);
 }
 
 // Position, the player's horse, the filter.
@@ -97,16 +75,11 @@ struct HorseTrackerTest : HostTest {
         ready();
     }
     static void ready() {
-        sharedState.worldReady = true;
-        sharedState.frameRateHealthy = true;
+        readyToTrack();
         playerHorseHandle = 0;
         modelTestPasses(true);
     }
-    static std::vector<sim::Event> onePass() {
-        sim::startScript(horseTracker);
-        sim::runFrame();
-        return eventsOf(0);
-    }
+    static std::vector<sim::Event> onePass() { return test::onePass(horseTracker); }
 };
 
 TEST_F(HorseTrackerTest, FilterIsTheLow32BitsOfTheAnswerComparedAsASignedValue) {

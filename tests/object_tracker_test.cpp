@@ -23,17 +23,6 @@ constexpr uint32_t plainModel = 0x0B0E0B0E; // no landmark
 constexpr Vector3 origin{0, 0, 0};
 const float justBeyond1200 = nextafterf(1200.0f, 2000.0f);
 
-Vector3 at(float x) {
-    return Vector3{x, 0, 0};
-}
-
-std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
-    std::vector<Step> steps;
-    for (const std::vector<Step>& part : parts)
-        steps.insert(steps.end(), part.begin(), part.end());
-    return steps;
-}
-
 // A whole pass around the objects' steps.
 std::vector<Step> pass(const std::vector<Step>& objectSteps) {
     return join({{call(native::playerCharacterQuery), guard(), enumerate(Kind::Object),
@@ -106,8 +95,7 @@ struct ObjectTrackerTest : HostTest {
         sim::reset();
         forgetLandmarkHashes();
         loadSettingsFrom(iniText);
-        sharedState.worldReady = true;
-        sharedState.frameRateHealthy = true;
+        readyToTrack();
         sim::world().playerCharacter = player;
         sim::addEntity(Kind::Ped, excludedEntity, {3, 0, 0}).model = excludedModel;
         sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
@@ -117,11 +105,7 @@ struct ObjectTrackerTest : HostTest {
         entity.model = model;
         entity.held = held;
     }
-    static std::vector<sim::Event> onePass() {
-        sim::startScript(objectTracker);
-        sim::runFrame();
-        return eventsOf(0);
-    }
+    static std::vector<sim::Event> onePass() { return test::onePass(objectTracker); }
 };
 
 // ---- filters and the model exclusion ----

@@ -102,6 +102,38 @@ void loadSettingsFrom(const std::string& iniText) {
     if (previous[0] && chdir(previous) != 0) ADD_FAILURE() << "cannot return to " << previous;
 }
 
+std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
+
+std::vector<Step> sweepPass(sim::Kind kind, EntityHandle player, const std::vector<Step>& entitySteps,
+                            bool guardOn) {
+    std::vector<Step> steps = {call(native::playerCharacterQuery), guard()};
+    if (guardOn) {
+        steps.push_back(call(native::playerIdQuery));
+        steps.push_back(call(native::readinessTest, {arg(sim::world().playerId)}));
+    }
+    steps.push_back(enumerate(kind));
+    steps.push_back(positionOf(player));
+    steps.insert(steps.end(), entitySteps.begin(), entitySteps.end());
+    steps.push_back(waited(0));
+    return steps;
+}
+
+std::vector<sim::Event> onePass(ScriptFunction tracker) {
+    sim::startScript(tracker);
+    sim::runFrame();
+    return eventsOf(0);
+}
+
+void readyToTrack() {
+    sharedState.worldReady = true;
+    sharedState.frameRateHealthy = true;
+}
+
 void HostTest::SetUp() {
     sim::reset();
     loadSettingsFrom("");

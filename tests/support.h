@@ -82,6 +82,20 @@ inline Step townTestAt(Vector3 at) {
     return call(native::townTest, {arg(at.x), arg(at.y), arg(at.z), arg(1)});
 }
 
+inline Vector3 at(float x) {
+    return Vector3{x, 0, 0};
+}
+std::vector<Step> join(std::initializer_list<std::vector<Step>> parts);
+// The calls of a whole sweep pass of a tracker of `kind` around its entity steps; with the guard
+// query on, the pause test asks for readiness too (answered zero, so the pass goes on).
+std::vector<Step> sweepPass(sim::Kind kind, EntityHandle player, const std::vector<Step>& entitySteps,
+                            bool guardOn = false);
+
+// Starts a tracker and runs one frame: the events of its first pass.
+std::vector<sim::Event> onePass(ScriptFunction tracker);
+// What the governor leaves for the trackers in a healthy, ready world.
+void readyToTrack();
+
 std::string describe(const Step& step);
 bool matches(const sim::Event& event, const Step& step, const int* handles);
 

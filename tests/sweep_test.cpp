@@ -16,25 +16,11 @@ struct SweepTest : HostTest {
         HostTest::SetUp();
         ready();
     }
-    static void ready() {
-        sharedState.worldReady = true;
-        sharedState.frameRateHealthy = true;
-    }
-    // One pass of a tracker over the world as it stands: its events.
-    static std::vector<sim::Event> onePass(ScriptFunction tracker) {
-        sim::startScript(tracker);
-        sim::runFrame();
-        return eventsOf(0);
-    }
+    static void ready() { readyToTrack(); }
 };
 
-// The calls of a whole pass around the entity steps.
-std::vector<Step> pass(Kind kind, std::vector<Step> entitySteps) {
-    std::vector<Step> steps = {call(native::playerCharacterQuery), guard(), enumerate(kind),
-                               positionOf(player)};
-    steps.insert(steps.end(), entitySteps.begin(), entitySteps.end());
-    steps.push_back(waited(0));
-    return steps;
+std::vector<Step> pass(Kind kind, const std::vector<Step>& entitySteps) {
+    return sweepPass(kind, player, entitySteps);
 }
 
 // ---- one pickup, every road through the sweep (defaults: add 60, town 300, wilderness 600) ----
@@ -49,7 +35,6 @@ struct Road {
 };
 
 TEST_F(SweepTest, EveryRoadOfOnePickup) {
-    auto at = [](float x) { return Vector3{x, 0, 0}; };
     const Road roads[] = {
         {"exactly at the add range: held",
          60,

@@ -17,30 +17,8 @@ constexpr int32_t wagonModel = 0x5A5A;
 constexpr int32_t wagonMarker = 14594;
 constexpr Vector3 origin{0, 0, 0};
 
-Vector3 at(float x) {
-    return Vector3{x, 0, 0};
-}
-
-std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
-    std::vector<Step> steps;
-    for (const std::vector<Step>& part : parts)
-        steps.insert(steps.end(), part.begin(), part.end());
-    return steps;
-}
-
-// The calls of a whole pass around the vehicle steps; with the guard query nonzero the pause test
-// asks for readiness too (answered zero, so the pass goes on).
-std::vector<Step> pass(std::vector<Step> vehicleSteps, bool guardOn = false) {
-    std::vector<Step> steps = {call(native::playerCharacterQuery), guard()};
-    if (guardOn) {
-        steps.push_back(call(native::playerIdQuery));
-        steps.push_back(call(native::readinessTest, {arg(7)}));
-    }
-    steps.push_back(enumerate(Kind::Vehicle));
-    steps.push_back(positionOf(player));
-    steps.insert(steps.end(), vehicleSteps.begin(), vehicleSteps.end());
-    steps.push_back(waited(0));
-    return steps;
+std::vector<Step> pass(const std::vector<Step>& vehicleSteps, bool guardOn = false) {
+    return sweepPass(Kind::Vehicle, player, vehicleSteps, guardOn);
 }
 
 // Position, vehicle query, held query.
@@ -110,8 +88,7 @@ struct VehicleTrackerTest : HostTest {
         ready();
     }
     static void ready() {
-        sharedState.worldReady = true;
-        sharedState.frameRateHealthy = true;
+        readyToTrack();
         vehicleQueryFirst = 0;
         vehicleQuerySecond = 0;
         sim::answer(native::vehicleIndexedEntity, [](const sim::NativeArguments& a) {
@@ -119,9 +96,7 @@ struct VehicleTrackerTest : HostTest {
         });
     }
     std::vector<sim::Event> onePass() {
-        sim::startScript(vehicleTracker);
-        sim::runFrame();
-        std::vector<sim::Event> events = eventsOf(0);
+        std::vector<sim::Event> events = test::onePass(vehicleTracker);
         fenceName = 0;
         for (const sim::Event& event : events) {
             if (event.hash != native::namedAssetTest || event.arguments.size() != 1) continue;
