@@ -48,6 +48,12 @@ struct Host {
     uint64_t arguments[argumentCapacity] = {};
     int argumentCount = 0;
     uint64_t results[resultCapacity] = {};
+
+    // A process may end with scripts still running (a test that does not reset): free their stacks.
+    ~Host() {
+        for (ScriptRun& run : runs)
+            coroutineDestroy(run.coroutine);
+    }
 };
 
 // Built on first use: the plugin's static initialisers reach the platform seams before this

@@ -476,11 +476,11 @@ Run playOnce(const Scene& scene, bool withPlugin, bool paced, const SceneHooks& 
         for (size_t i = 0; i < scene.things.size(); ++i) {
             ThingRun& thing = run.things[i];
             if (thing.appeared) continue;
-            const Thing& spec = scene.things[i];
+            const Thing& placed = scene.things[i];
             if (scene.streamIn > 0 &&
-                distanceBetween(Vector3{spec.x, spec.y, 0}, w.playerPosition) > scene.streamIn)
+                distanceBetween(Vector3{placed.x, placed.y, 0}, w.playerPosition) > scene.streamIn)
                 continue;
-            placeThing(spec, firstThing + static_cast<EntityHandle>(i));
+            placeThing(placed, firstThing + static_cast<EntityHandle>(i));
             thing.appeared = true;
             thing.appearedAt = t;
         }
@@ -721,15 +721,15 @@ void machineReport(const Scene& scene, const Run& run, FILE* out) {
                 enumerationList(s.activity) == "none" ? -1 : static_cast<int>(s.activity.firstEnumerationAt));
     }
     for (size_t i = 0; i < scene.things.size(); ++i) {
-        const Thing& spec = scene.things[i];
+        const Thing& placed = scene.things[i];
         const ThingRun& t = run.things[i];
         fprintf(out,
                 "thing run=%s id=%d sort=%s place=%s zone=%s x=%g y=%g appeared=%d appearedMs=%d "
                 "minDist=%.2f maxHeldDist=%.2f "
                 "holds=%d heldMs=%d heldDist=%.2f releases=%d releasedMs=%d releasedDist=%.2f releasedBy=%s "
                 "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d\n",
-                r, firstThing + static_cast<int>(i), sortKeys[static_cast<int>(spec.sort)], spec.place,
-                zoneOf(t), spec.x, spec.y, t.appeared, static_cast<int>(t.appearedAt),
+                r, firstThing + static_cast<int>(i), sortKeys[static_cast<int>(placed.sort)], placed.place,
+                zoneOf(t), placed.x, placed.y, t.appeared, static_cast<int>(t.appearedAt),
                 std::isinf(t.minDistance) ? -1.0f : t.minDistance, t.maxHeldDistance, t.holds,
                 static_cast<int>(t.heldAt), t.heldDistance, t.releases, static_cast<int>(t.releasedAt),
                 t.releasedDistance, t.releasedBy != 0 ? nativeName(t.releasedBy).c_str() : "none", t.cleared,

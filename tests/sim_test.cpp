@@ -175,6 +175,16 @@ TEST_F(StandInHost, UnregisterWithdrawsEveryScriptOfTheModuleAsleepOrRunning) {
 
 // ---- enumeration ----
 
+// Leaves its scripts running: under LeakSanitizer (the sanitizer build) the process's exit must find
+// their stacks freed.
+TEST(StandInHostExit, ScriptsStillRunningWhenTheProcessEndsAreFreed) {
+    sim::reset();
+    startScript(sleeper);
+    startScript(ticker);
+    runFrames(2);
+    EXPECT_FALSE(scripts()[0].finished || scripts()[1].finished);
+}
+
 TEST_F(StandInHost, EnumerationListsInWorldOrderClampedToCapacityAndOverrideCount) {
     struct Case {
         int capacity;
