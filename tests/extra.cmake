@@ -38,6 +38,8 @@ if(NOT TARROW_SANITIZE)
         add_test(NAME e2e.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
         set_tests_properties(e2e.${e2e_test} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
     endforeach()
+    # These two count frames per real second: alone, they do not compete for the CPU.
+    set_tests_properties(e2e.fps_lines e2e.demo PROPERTIES RUN_SERIAL TRUE)
 endif()
 # The same scenes on Linux, with the plugin's code linked in: quick, and under the sanitizers.
 add_executable(tarrow_run_linux tests/e2e/linux_runner.cpp)
