@@ -29,11 +29,11 @@ static void afterHorseHold(EntityHandle ped) {
 // Replaces the zone and distance steps of the release branch.
 static bool beyondHorseReleaseRange(EntityHandle ped, const Vector3& position, Distance& distance) {
     float away = measure(distance);
-    if (away > static_cast<float>(sharedState.wildernessDeletionRange)) return true; // whatever the zone
+    if (beyondRange(away, sharedState.wildernessDeletionRange)) return true; // whatever the zone
     bool modelPasses = passesModelTest(ped);
     bool free = isFree(ped);
     if (!(modelPasses && !free) && isInTown(position.x, position.y, position.z) == 0) return false;
-    return away > static_cast<float>(sharedState.townDeletionRange);
+    return beyondRange(away, sharedState.townDeletionRange);
 }
 
 static void horseDecision(const Tracker& tracker, const PlayerView& player, const Vector3& position,

@@ -36,7 +36,7 @@ bool beyondZoneRange(Distance& distance) {
     const Vector3& at = distance.to;
     int32_t range =
         isInTown(at.x, at.y, at.z) != 0 ? sharedState.townDeletionRange : sharedState.wildernessDeletionRange;
-    return measure(distance) > static_cast<float>(range); // exactly at the range stays
+    return beyondRange(measure(distance), range);
 }
 
 void releaseTail(const Tracker& tracker, int slot, bool held) {

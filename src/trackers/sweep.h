@@ -64,9 +64,13 @@ inline Distance distanceFrom(const Vector3& from, const Vector3& to) {
     return Distance{from, to, 0.0f, false};
 }
 float measure(Distance& distance);
-// Ranges are whole numbers in the settings; a distance is compared with them as floats.
+// Ranges are whole numbers in the settings; a distance is compared with them as floats. Exactly
+// at a range is within it; a NaN distance is neither within nor beyond any range.
 inline bool withinRange(float distance, int32_t range) {
     return distance <= static_cast<float>(range);
+}
+inline bool beyondRange(float distance, int32_t range) {
+    return distance > static_cast<float>(range);
 }
 
 // ---- measuring, by asking the game ----
