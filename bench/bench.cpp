@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "../sim/sim.h"
-#include "../src/core/entry.h"
-#include "../src/core/roster.h"
-#include "../src/core/shared_state.h"
-#include "../src/host/natives.h"
-#include "../src/trackers/landmark_models.h"
+#include "sim/sim.h"
+#include "core/entry.h"
+#include "core/roster.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
+#include "trackers/landmark_models.h"
 #include "allocation_counter.h"
 #include "floor.h"
 #include "scenes.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../sim/sim.h"
+#include "sim/sim.h"
 
 struct FloorProgram {
     std::vector<uint32_t> operations; // one word each, see floor.cpp

@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "../src/host/natives.h"
-#include "../src/trackers/landmark_models.h"
+#include "host/natives.h"
+#include "trackers/landmark_models.h"
 
 namespace {
 

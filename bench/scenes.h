@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../sim/sim.h"
+#include "sim/sim.h"
 
 enum class Mix {
     quiet,  // everything far out in the wilderness, nothing held

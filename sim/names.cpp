@@ -53,10 +53,10 @@ namespace detail {
 
 const char* roleName(Role role) {
     switch (role) {
-#define SIM_ROLE_NAME(name)                                                                                  \
+#define SIM_ROLE_NAME(name, hash, note)                                                                      \
     case Role::name:                                                                                         \
         return #name;
-        SIM_NATIVES(SIM_ROLE_NAME)
+        TARROW_NATIVES(SIM_ROLE_NAME)
 #undef SIM_ROLE_NAME
     case Role::unknown:
         break;

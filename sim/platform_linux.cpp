@@ -2,8 +2,8 @@
 // clock and standard output from the stand-in host.
 #include <string>
 
-#include "../src/host/platform.h"
-#include "../src/host/profile_reader.h"
+#include "host/platform.h"
+#include "host/profile_reader.h"
 #include "sim.h"
 #include "sim_internal.h"
 

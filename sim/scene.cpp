@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/host/natives.h"
+#include "host/natives.h"
 #include "sim.h"
 
 namespace sim {

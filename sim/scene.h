@@ -9,7 +9,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "../src/host/script_host.h"
+#include "host/script_host.h"
 
 namespace sim {
 

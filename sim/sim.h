@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/host/native_call.h"
-#include "../src/host/script_host.h"
+#include "host/native_call.h"
+#include "host/script_host.h"
 
 namespace sim {
 

@@ -2,63 +2,17 @@
 #pragma once
 #include <stdint.h>
 
-#include "../src/host/natives.h"
+#include "host/natives.h"
 #include "sim.h"
 
 namespace sim {
 namespace detail {
 
-// Every native of natives.h, in the order written there. A hash that is not in this list is
-// unknown to the world.
-#define SIM_NATIVES(X)                                                                                       \
-    X(playerCharacterQuery)                                                                                  \
-    X(playerIdQuery)                                                                                         \
-    X(readinessTest)                                                                                         \
-    X(guardQuery)                                                                                            \
-    X(positionQuery)                                                                                         \
-    X(heldQuery)                                                                                             \
-    X(holdCall)                                                                                              \
-    X(exclusionQuery)                                                                                        \
-    X(objectRelease)                                                                                         \
-    X(pedRelease)                                                                                            \
-    X(vehicleRelease)                                                                                        \
-    X(distanceQuery)                                                                                         \
-    X(townTest)                                                                                              \
-    X(modelQuery)                                                                                            \
-    X(entityOptionCall)                                                                                      \
-    X(corpseTest)                                                                                            \
-    X(gameTimer)                                                                                             \
-    X(loadingTest)                                                                                           \
-    X(loadingNoticeBegin)                                                                                    \
-    X(loadingNoticeText)                                                                                     \
-    X(loadingNoticeClear)                                                                                    \
-    X(excludedModelEntityQuery)                                                                              \
-    X(objectFilterFirst)                                                                                     \
-    X(objectFilterSecond)                                                                                    \
-    X(objectPassFirst)                                                                                       \
-    X(objectPassSecond)                                                                                      \
-    X(objectPassThird)                                                                                       \
-    X(objectSkipLast)                                                                                        \
-    X(nameHash)                                                                                              \
-    X(vehicleQuery)                                                                                          \
-    X(vehicleModelExcluded)                                                                                  \
-    X(markerQuery)                                                                                           \
-    X(vehicleTermTest)                                                                                       \
-    X(vehiclePedQuery)                                                                                       \
-    X(vehicleIndexGuard)                                                                                     \
-    X(namedAssetTest)                                                                                        \
-    X(playerVehicleQuery)                                                                                    \
-    X(vehicleIndexedEntity)                                                                                  \
-    X(playerHorseQuery)                                                                                      \
-    X(pedKindQuery)                                                                                          \
-    X(horseBlockTest)                                                                                        \
-    X(horseModelTest)                                                                                        \
-    X(horseFreeTest)
-
+// Every native of natives.h, by its name there. A hash that is not in that list is unknown to the world.
 enum class Role : uint8_t {
     unknown,
-#define SIM_ROLE_ENUM(name) name,
-    SIM_NATIVES(SIM_ROLE_ENUM)
+#define SIM_ROLE_ENUM(name, hash, note) name,
+    TARROW_NATIVES(SIM_ROLE_ENUM)
 #undef SIM_ROLE_ENUM
 };
 

@@ -26,6 +26,7 @@ add_library(standin_host SHARED
     sim/host.cpp sim/world.cpp sim/names.cpp sim/scene.cpp sim/coroutine_fiber.cpp sim/windows/host_dll.cpp
     ${standin_def})
 set_target_properties(standin_host PROPERTIES PREFIX "" OUTPUT_NAME ScriptHookRDR2)
+target_include_directories(standin_host PUBLIC ${PROJECT_SOURCE_DIR} src)
 target_compile_definitions(standin_host PRIVATE TARROW_HOST_EXPORTS) # our own functions: no dllimport
 target_compile_options(standin_host PRIVATE ${warnings})
 target_link_options(standin_host PRIVATE -static -static-libgcc -static-libstdc++)

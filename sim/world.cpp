@@ -27,8 +27,8 @@ struct RoleTable {
     detail::Role roles[size] = {};
 
     RoleTable() {
-#define SIM_ROLE_INSERT(name) insert(native::name, detail::Role::name);
-        SIM_NATIVES(SIM_ROLE_INSERT)
+#define SIM_ROLE_INSERT(name, hash, note) insert(hash, detail::Role::name);
+        TARROW_NATIVES(SIM_ROLE_INSERT)
 #undef SIM_ROLE_INSERT
     }
     void insert(uint64_t hash, detail::Role role) {

@@ -1,6 +1,6 @@
 // The module entry: what it registers, in what order, and what it withdraws.
-#include "../src/core/entry.h"
-#include "../src/core/roster.h"
+#include "core/entry.h"
+#include "core/roster.h"
 #include "support.h"
 
 using namespace test;

@@ -1,7 +1,7 @@
 // The governor in the stand-in host, with the game clock and the calendar clock in the test's hands.
 #include <string>
 
-#include "../src/core/roster.h"
+#include "core/roster.h"
 #include "support.h"
 
 using namespace test;

@@ -1,6 +1,6 @@
 // The living-horse tracker: the filter, its hold decision and release rule, and the player's horse.
-#include "../src/core/roster.h"
-#include "../src/trackers/horse_tracker.h"
+#include "core/roster.h"
+#include "trackers/horse_tracker.h"
 #include "support.h"
 
 using namespace test;

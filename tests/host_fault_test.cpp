@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "../src/core/entry.h"
-#include "../src/core/roster.h"
-#include "../src/trackers/horse_tracker.h"
-#include "../src/trackers/landmark_models.h"
-#include "../src/trackers/vehicle_tracker.h"
+#include "core/entry.h"
+#include "core/roster.h"
+#include "trackers/horse_tracker.h"
+#include "trackers/landmark_models.h"
+#include "trackers/vehicle_tracker.h"
 #include "support.h"
 
 using namespace test;

@@ -1,5 +1,5 @@
 // The call layer: how each kind of argument is pushed and each kind of result read.
-#include "../src/host/native_call.h"
+#include "host/native_call.h"
 #include "support.h"
 
 using namespace test;

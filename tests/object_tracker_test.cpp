@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "../src/core/roster.h"
-#include "../src/trackers/landmark_models.h"
+#include "core/roster.h"
+#include "trackers/landmark_models.h"
 #include "support.h"
 
 using namespace test;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/host/profile_reader.h"
+#include "host/profile_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "../src/host/platform.h"
+#include "host/platform.h"
 #include "support.h"
 
 using namespace test;

@@ -98,7 +98,7 @@ void loadSettingsFrom(const std::string& iniText) {
     char previous[4096];
     if (!getcwd(previous, sizeof previous)) previous[0] = 0;
     if (chdir(directory.c_str()) != 0) ADD_FAILURE() << "cannot enter " << directory;
-    loadSharedState();
+    loadSharedState(settingsPath);
     if (previous[0] && chdir(previous) != 0) ADD_FAILURE() << "cannot return to " << previous;
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../sim/sim.h"
-#include "../src/core/shared_state.h"
-#include "../src/host/natives.h"
+#include "sim/sim.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
 
 namespace test {
 

@@ -1,5 +1,5 @@
 // The sweep as the weapon and corpse trackers run it: the exact calls of every road an entity takes.
-#include "../src/core/roster.h"
+#include "core/roster.h"
 #include "support.h"
 
 using namespace test;

@@ -1,7 +1,7 @@
 // The vehicle tracker: the exact calls around the sweep's branches, the hold condition, the
 // wagon-fence release and the index block.
-#include "../src/core/roster.h"
-#include "../src/trackers/vehicle_tracker.h"
+#include "core/roster.h"
+#include "trackers/vehicle_tracker.h"
 #include "support.h"
 
 using namespace test;

@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "../scene.h"
-#include "../sim.h"
-#include "../sim_internal.h"
+#include "sim/scene.h"
+#include "sim/sim.h"
+#include "sim/sim_internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The module entry. The Linux build compiles the same function, so tests call what ships.
 #pragma once
-#include "../host/script_host.h"
+#include "host/script_host.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,37 +1,40 @@
 #include "shared_state.h"
 
-#include "../host/platform.h"
+#include "host/platform.h"
 
 SharedState sharedState;
 
 const char settingsPath[] = ".\\KelmTarrow.ini";
 
-static bool readFlag(const char* section, const char* key) {
-    return readSettingInt(section, key, 1, settingsPath) != 0;
-}
+const Setting settings[settingCount] = {
+    {"TARROW", "Track_Vehicles", 1, &SharedState::trackVehicles, nullptr},
+    {"TARROW", "Track_Weapons", 1, &SharedState::trackWeapons, nullptr},
+    {"TARROW", "Track_Corpses", 1, &SharedState::trackCorpses, nullptr},
+    {"TARROW", "Track_Objects", 1, &SharedState::trackObjects, nullptr},
+    {"TARROW", "Track_Living_Horses", 1, &SharedState::trackLivingHorses, nullptr},
+    {"RANGE", "Add_To_Tracking_Range", 60, nullptr, &SharedState::addRange},
+    {"RANGE", "Add_To_Tracking_Range_Living_Horses", 30, nullptr, &SharedState::horseAddRange},
+    {"RANGE", "Deletion_Range_In_Town", 300, nullptr, &SharedState::townDeletionRange},
+    {"RANGE", "Deletion_Range_Wilderness", 600, nullptr, &SharedState::wildernessDeletionRange},
+    {"PERFORMANCE", "Should_Use_Lowest_Acceptable_FPS", 1, &SharedState::governorEnabled, nullptr},
+    {"PERFORMANCE", "Lowest_Acceptable_FPS", 30, nullptr, &SharedState::lowestAcceptableFps},
+};
 
-void loadSharedState() {
+const char* const retiredSettingKeys[retiredSettingCount] = {"Enable_Land_Mark", "Max_Land_Marks"};
+
+void loadSharedState(const char* path) {
     sharedState.frameCounter = 0;
     sharedState.frameRateHealthy = false;
     sharedState.worldReady = false;
 
-    sharedState.trackVehicles = readFlag("TARROW", "Track_Vehicles");
-    sharedState.trackWeapons = readFlag("TARROW", "Track_Weapons");
-    sharedState.trackCorpses = readFlag("TARROW", "Track_Corpses");
-    sharedState.trackObjects = readFlag("TARROW", "Track_Objects");
-    sharedState.trackLivingHorses = readFlag("TARROW", "Track_Living_Horses");
-
-    sharedState.addRange = readSettingInt("RANGE", "Add_To_Tracking_Range", 60, settingsPath);
-    sharedState.horseAddRange =
-        readSettingInt("RANGE", "Add_To_Tracking_Range_Living_Horses", 30, settingsPath);
-    sharedState.townDeletionRange = readSettingInt("RANGE", "Deletion_Range_In_Town", 300, settingsPath);
-    sharedState.wildernessDeletionRange =
-        readSettingInt("RANGE", "Deletion_Range_Wilderness", 600, settingsPath);
-
-    sharedState.governorEnabled =
-        readSettingInt("PERFORMANCE", "Should_Use_Lowest_Acceptable_FPS", 1, settingsPath) != 0;
-    sharedState.lowestAcceptableFps =
-        readSettingInt("PERFORMANCE", "Lowest_Acceptable_FPS", 30, settingsPath);
+    for (const Setting& setting : settings) {
+        int32_t read = readSettingInt(setting.section, setting.key, setting.defaultValue, path);
+        if (setting.flag) {
+            sharedState.*setting.flag = read != 0;
+        } else {
+            sharedState.*setting.value = read;
+        }
+    }
 
     sharedState.townDeletionCeiling = sharedState.townDeletionRange;
     sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
@@ -40,4 +43,4 @@ void loadSharedState() {
 }
 
 // Static initialisation: the settings are in place before DllMain sees process attach.
-[[maybe_unused]] static const bool settingsLoaded = (loadSharedState(), true);
+[[maybe_unused]] static const bool settingsLoaded = (loadSharedState(settingsPath), true);

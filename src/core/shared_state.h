@@ -27,8 +27,25 @@ struct SharedState {
 
 extern SharedState sharedState;
 
-// The load sequence. The module's static initialiser runs it once; tests run it again after
-// putting a settings file in place.
-void loadSharedState();
+// One setting of the file: where it stands, its default, and the field it fills. A flag is true
+// when its value is not 0; a number is taken as read.
+struct Setting {
+    const char* section;
+    const char* key;
+    int32_t defaultValue;
+    bool SharedState::*flag;     // set for a flag, else null
+    int32_t SharedState::*value; // set for a number, else null
+};
+
+// The eleven settings, in the order the load sequence reads them.
+constexpr int settingCount = 11;
+extern const Setting settings[settingCount];
+// Keys of section TARROW that older files carry. They are not read and have no effect.
+constexpr int retiredSettingCount = 2;
+extern const char* const retiredSettingKeys[retiredSettingCount];
+
+// The load sequence, from the settings file at path. The module's static initialiser runs it once
+// with settingsPath; tests run it again with a file of their own.
+void loadSharedState(const char* path);
 
 extern const char settingsPath[]; // ".\\KelmTarrow.ini", resolved against the current directory

@@ -3,11 +3,11 @@
 // It is the only writer of SharedState after load.
 #include <stdio.h>
 
-#include "../core/roster.h"
-#include "../core/shared_state.h"
-#include "../host/native_call.h"
-#include "../host/natives.h"
-#include "../host/platform.h"
+#include "core/roster.h"
+#include "core/shared_state.h"
+#include "host/native_call.h"
+#include "host/natives.h"
+#include "host/platform.h"
 
 constexpr int32_t healthInterval = 5000; // a healthy verdict lapses after this much game time
 constexpr int32_t growInterval = 25;

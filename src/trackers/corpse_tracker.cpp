@@ -1,7 +1,7 @@
 // Corpses: of every listed ped, only those the game's corpse test accepts are held.
-#include "../core/roster.h"
-#include "../core/shared_state.h"
-#include "../host/natives.h"
+#include "core/roster.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
 #include "sweep.h"
 
 static EntityHandle pedHandles[handleCapacity];
@@ -11,10 +11,6 @@ static bool isCorpse(EntityHandle ped) {
     return callInt(native::corpseTest, ped, 1) != 0;
 }
 
-static void afterCorpseHold(EntityHandle ped) {
-    callVoid(native::entityOptionCall, ped, 211, 1);
-}
-
 static const Tracker corpseRow = {
     .categoryFlag = &sharedState.trackCorpses,
     .enumerate = worldGetAllPeds,
@@ -22,7 +18,7 @@ static const Tracker corpseRow = {
     .releaseNative = native::pedRelease,
     .handles = pedHandles,
     .eligible = isCorpse,
-    .afterHold = afterCorpseHold,
+    .afterHold = heldPedOption,
 };
 
 void corpseTracker() {

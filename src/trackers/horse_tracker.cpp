@@ -2,14 +2,12 @@
 // own, and for every listed ped a step that releases the player's horse, which is never kept.
 #include "horse_tracker.h"
 
-#include "../core/roster.h"
-#include "../core/shared_state.h"
-#include "../host/natives.h"
+#include "core/roster.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
 #include "sweep.h"
 
 EntityHandle playerHorseHandle;
-
-constexpr int32_t horsePedKind = static_cast<int32_t>(0x9BA3F8C6);
 
 static EntityHandle pedHandles[handleCapacity];
 
@@ -20,10 +18,6 @@ static bool passesModelTest(EntityHandle ped) {
 
 static bool isFree(EntityHandle ped) {
     return callInt(native::horseFreeTest, ped, -1) != 0;
-}
-
-static void afterHorseHold(EntityHandle ped) {
-    callVoid(native::entityOptionCall, ped, 211, 1);
 }
 
 // Replaces the zone and distance steps of the release branch.
@@ -60,7 +54,7 @@ static void horseEntitySteps(const Tracker& tracker, const PlayerView& player, i
     Vector3 position = callVector3(native::positionQuery, *slot, 1, 1);
     int32_t playerId = callInt(native::playerIdQuery);
     callVoid(native::playerHorseQuery, playerId, &playerHorseHandle);
-    if (callInt(native::pedKindQuery, *slot) == horsePedKind)
+    if (callInt(native::pedKindQuery, *slot) == game::horsePedKind)
         horseDecision(tracker, player, position, slotIndex);
 
     // The player's horse: released whenever listed, held and passing the model test, with no
@@ -76,7 +70,7 @@ static const Tracker horseRow = {
     .addRange = &sharedState.horseAddRange,
     .releaseNative = native::pedRelease,
     .handles = pedHandles,
-    .afterHold = afterHorseHold,
+    .afterHold = heldPedOption,
     .entitySteps = horseEntitySteps,
 };
 

@@ -1,7 +1,7 @@
 #include "landmark_models.h"
 
-#include "../host/native_call.h"
-#include "../host/natives.h"
+#include "host/native_call.h"
+#include "host/natives.h"
 
 const uint32_t landmarkNumericHashes[landmarkNumericCount] = {0x8AA70458, 0x495A98E9, 0x1308875C};
 

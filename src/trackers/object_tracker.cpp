@@ -1,9 +1,9 @@
 // Loose world objects, the module's main script. Before the sweep's own steps every object passes
 // two filter groups and a model exclusion that leave it alone altogether, and in the release
 // branch a landmark is measured against a fixed distance instead of its zone's deletion range.
-#include "../core/roster.h"
-#include "../core/shared_state.h"
-#include "../host/natives.h"
+#include "core/roster.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
 #include "landmark_models.h"
 #include "sweep.h"
 

@@ -1,7 +1,7 @@
 #include "sweep.h"
 
-#include "../core/shared_state.h"
-#include "../host/natives.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
 
 // ---- measuring ----
 
@@ -30,6 +30,10 @@ void holdBranch(const Tracker& tracker, EntityHandle entity) {
     if (callInt(native::guardQuery) != 0) return;
     callVoid(native::holdCall, entity, 1, 1);
     if (tracker.afterHold) tracker.afterHold(entity);
+}
+
+void heldPedOption(EntityHandle ped) {
+    callVoid(native::entityOptionCall, ped, game::heldPedOption, 1);
 }
 
 bool beyondZoneRange(Distance& distance) {

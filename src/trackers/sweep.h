@@ -8,7 +8,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "../host/native_call.h"
+#include "host/native_call.h"
 
 constexpr int handleCapacity = 30000;
 
@@ -57,6 +57,8 @@ void holdBranch(const Tracker& tracker, EntityHandle entity);
 void releaseBranch(const Tracker& tracker, Distance& distance, int slot, bool held);
 // Guard query, held, exclusion query, release call with the slot's address.
 void releaseTail(const Tracker& tracker, int slot, bool held);
+// The option call that both ped trackers make right after a hold.
+void heldPedOption(EntityHandle ped);
 // Beyond the deletion range of the zone the entity stands in.
 bool beyondZoneRange(Distance& distance);
 

@@ -3,16 +3,13 @@
 // and the index block) that read the slot again, so they see what a release left there.
 #include "vehicle_tracker.h"
 
-#include "../core/roster.h"
-#include "../core/shared_state.h"
-#include "../host/natives.h"
+#include "core/roster.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
 #include "sweep.h"
 
 int32_t vehicleQueryFirst;
 int32_t vehicleQuerySecond;
-
-constexpr int32_t wagonMarker = 14594;
-static const char wagonFenceName[] = "generic_wagon_fence_core";
 
 static EntityHandle vehicleHandles[handleCapacity];
 
@@ -31,17 +28,17 @@ static bool holdConditionMet(EntityHandle vehicle, const Vector3& position) {
 }
 
 static void wagonFenceRelease(const PlayerView& player, EntityHandle* slot) {
-    if (callInt(native::namedAssetTest, wagonFenceName) == 0) return;
+    if (callInt(native::namedAssetTest, game::wagonFenceName) == 0) return;
     if (callInt(native::playerVehicleQuery, player.character, 1) != *slot) return;
-    if (callInt(native::markerQuery, player.character) != wagonMarker) return;
+    if (callInt(native::markerQuery, player.character) != game::wagonMarker) return;
     callVoid(native::vehicleRelease, slot); // no guard, held or exclusion query before it
 }
 
 static void indexBlock(EntityHandle* slot) {
     if (callInt(native::vehicleIndexGuard, *slot) == 0) return;
-    for (int32_t index = 0; index < 4; ++index) {
+    for (int32_t index = 0; index < game::vehicleIndexCount; ++index) {
         EntityHandle part = callInt(native::vehicleIndexedEntity, *slot, index);
-        callVoid(native::entityOptionCall, part, 287, 1);
+        callVoid(native::entityOptionCall, part, game::vehicleIndexOption, 1);
     }
 }
 
@@ -59,7 +56,7 @@ static void vehicleEntitySteps(const Tracker& tracker, const PlayerView& player,
         bool modelExcluded = callInt(native::vehicleModelExcluded, model) != 0;
         int32_t marker = callInt(native::markerQuery, *slot);
         float away = measure(distance);
-        candidate = withinRange(away, *tracker.addRange) && !modelExcluded && marker != wagonMarker;
+        candidate = withinRange(away, *tracker.addRange) && !modelExcluded && marker != game::wagonMarker;
     }
     if (candidate) {
         // A candidate that fails the hold condition goes to neither branch.

@@ -1,7 +1,7 @@
 // Dropped weapons: every listed pickup, whatever it holds, is the sweep's without departure.
-#include "../core/roster.h"
-#include "../core/shared_state.h"
-#include "../host/natives.h"
+#include "core/roster.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
 #include "sweep.h"
 
 static EntityHandle pickupHandles[handleCapacity];

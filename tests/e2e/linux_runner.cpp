@@ -3,11 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../../sim/scene.h"
-#include "../../sim/sim.h"
-#include "../../src/core/entry.h"
-#include "../../src/core/shared_state.h"
-#include "../../src/trackers/landmark_models.h"
+#include "sim/scene.h"
+#include "sim/sim.h"
+#include "core/entry.h"
+#include "core/shared_state.h"
+#include "trackers/landmark_models.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr int64_t calendarStart = 1000000;
 
 ModuleHandle loadPlugin(void*) {
     ModuleHandle module = reinterpret_cast<ModuleHandle>(&moduleTag);
-    loadSharedState(); // as the module's static initialisers do, from the current directory
+    loadSharedState(settingsPath); // as the module's static initialisers do, from the current directory
     forgetLandmarkHashes();
     DllMain(module, DLL_PROCESS_ATTACH, nullptr);
     return module;

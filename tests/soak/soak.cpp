@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "../../sim/coroutine.h" // the running script: how the soak tells the six apart
-#include "../../sim/sim.h"
-#include "../../src/core/entry.h"
-#include "../../src/core/shared_state.h"
-#include "../../src/host/natives.h"
-#include "../../src/trackers/horse_tracker.h"
-#include "../../src/trackers/landmark_models.h"
-#include "../../src/trackers/vehicle_tracker.h"
+#include "sim/coroutine.h" // the running script: how the soak tells the six apart
+#include "sim/sim.h"
+#include "core/entry.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
+#include "trackers/horse_tracker.h"
+#include "trackers/landmark_models.h"
+#include "trackers/vehicle_tracker.h"
 
 namespace {
 
@@ -795,7 +795,7 @@ void loadSettings() {
     if (getcwd(previous, sizeof previous) == nullptr || chdir(directory) != 0)
         die("cannot enter the settings directory");
     sim::setCalendarSeconds(episodes.calendar);
-    loadSharedState();
+    loadSharedState(settingsPath);
     if (chdir(previous) != 0) die("cannot leave the settings directory");
     unlink(path.c_str());
     rmdir(directory);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/host/profile_reader.h"
+#include "host/profile_reader.h"
 
 namespace {
 // splitmix64: the same sequence on every platform and library. Oddness scales how often names and

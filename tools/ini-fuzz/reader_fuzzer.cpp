@@ -10,7 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "../../src/host/profile_reader.h"
+#include "host/profile_reader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "../../src/core/shared_state.h"
+#include "core/shared_state.h"
 
 namespace tarrowsim {
 
@@ -50,7 +50,7 @@ bool loadSettings(const std::string& path, std::string* error) {
         ok = false;
     }
     if (ok) {
-        loadSharedState();
+        loadSharedState(settingsPath);
         if (chdir(previous) != 0) {
             *error = std::string("cannot return to ") + previous;
             ok = false;

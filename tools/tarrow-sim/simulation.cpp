@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "../../sim/sim.h"
-#include "../../src/core/entry.h"
-#include "../../src/core/shared_state.h"
-#include "../../src/host/natives.h"
+#include "sim/sim.h"
+#include "core/entry.h"
+#include "core/shared_state.h"
+#include "host/natives.h"
 #include "settings_file.h"
 
 namespace tarrowsim {

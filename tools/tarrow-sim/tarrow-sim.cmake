@@ -6,6 +6,7 @@ add_library(tarrow_sim_tool STATIC
     ${tarrow_sim_dir}/scenario.cpp ${tarrow_sim_dir}/settings_file.cpp
     ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp)
 target_compile_options(tarrow_sim_tool PRIVATE ${warnings})
+target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_plugin tarrow_sim)
 
 add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "../../../sim/sim.h"
-#include "../../../src/core/shared_state.h"
-#include "../report.h"
-#include "../scenario.h"
-#include "../simulation.h"
+#include "sim/sim.h"
+#include "core/shared_state.h"
+#include "report.h"
+#include "scenario.h"
+#include "simulation.h"
 
 namespace tarrowsim {
 void PrintTo(Fate fate, std::ostream* out) {
