@@ -306,7 +306,10 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
         }
         return Answer{};
     case Role::exclusionQuery: {
-        const Entity* entity = lookupEntity(intAt(0));
+        // The game reads the whole slot: only a sign-extended handle names the entity.
+        int64_t whole = static_cast<int64_t>(slot(0));
+        bool names = whole == static_cast<int64_t>(static_cast<int32_t>(whole));
+        const Entity* entity = names ? lookupEntity(static_cast<int32_t>(whole)) : nullptr;
         return word64Answer(entity != nullptr ? entity->excluded : 0);
     }
     case Role::objectRelease:
