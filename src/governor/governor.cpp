@@ -40,7 +40,10 @@ static void countFrame() {
     ++sharedState.frameCounter;
     int64_t now = calendarSeconds();
     if (now == -1) return; // the clock cannot be read: no evaluation, the count goes on
-    if (static_cast<double>(now) - static_cast<double>(sharedState.secondStamp) < 1.0) return;
+    // A reading earlier than the stamp means the clock was set back: count it as a second gone by,
+    // or nothing would be judged until the clock caught up again.
+    double sinceStamp = static_cast<double>(now) - static_cast<double>(sharedState.secondStamp);
+    if (sinceStamp >= 0.0 && sinceStamp < 1.0) return;
 
     char line[32];
     snprintf(line, sizeof line, "FPS: %d\n", static_cast<int>(sharedState.frameCounter));
