@@ -54,11 +54,17 @@ fuzz: deps
 	tools/ini-fuzz/differential.sh --seed $(SEED) --count $(COUNT) --work build/fuzz
 	tools/ini-fuzz/libfuzzer.sh --time $(FUZZ_TIME) --work build/fuzz
 
-# The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI and the guide.
-.PHONY: package sim
+# The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI and the guide,
+# each also beside it, and SHA256SUMS of them all (sha256sum -c SHA256SUMS in build/dist).
+.PHONY: package reproducible sim
 package: dll
-	cmake --build --preset mingw --target package
-	rm -rf build/dist/_CPack_Packages
+	cmake --build --preset mingw --target release
+	cp build/mingw/dist/* build/dist/
+
+# The release built twice from fresh clones of the commit, in other folders at other times: the
+# same bytes, dated by the commit, with no build path in it (about a minute).
+reproducible: deps
+	tools/release/reproducible.sh
 
 # tarrow-sim on every example scenario: timelines, charts and maps in build/sim.
 sim: linux

@@ -50,3 +50,12 @@ foreach(e2e_test categories loading unload_while_sleeping)
     set_tests_properties(scenes_linux.${e2e_test} PROPERTIES ENVIRONMENT "TARROW_RUN=$<TARGET_FILE:tarrow_run_linux>")
 endforeach()
 # ---- end of the plugin end to end ----
+
+# ---- the version resource of the shipped files, as Explorer reads it, under Wine ----
+if(NOT TARROW_SANITIZE)
+    add_test(NAME version_resource_under_wine
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/release/check-version.sh ${PROJECT_VERSION}
+            ${CMAKE_CURRENT_SOURCE_DIR}/build/mingw/KelmTarrow.asi)
+    set_tests_properties(version_resource_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+endif()
+# ---- end of the version resource ----

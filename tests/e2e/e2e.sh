@@ -177,11 +177,21 @@ check_roster() { # RUN
 
 # ---- the tests ----
 
-# The plugin imports exactly the host's eleven functions from ScriptHookRDR2.dll, which the
-# stand-in exports under the same decorated names; all three are linked statically.
+# The plugin exports nothing and imports exactly the host's eleven functions from
+# ScriptHookRDR2.dll, which the stand-in exports under the same decorated names; all three are
+# linked statically.
 test_imports() {
     need_builds
     local objdump=x86_64-w64-mingw32-objdump dlls imports exports declared
+    # No export table, or one that lists nothing: no name, no ordinal.
+    local export_section names entries=0 count
+    export_section=$($objdump -p "$asi" | awk '/^The Export Tables/ { inside = 1; next } /^The / { inside = 0 } inside')
+    names=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { listed = 1; next } listed && /^\t\[/ { printf "%s ", $NF }' <<<"$export_section")
+    expect "names KelmTarrow.asi exports" "${names:-none}" none
+    for count in $(awk '/^Number in:/ { n = 2; next } n-- > 0 { print $NF }' <<<"$export_section"); do
+        entries=$((entries + 16#$count))
+    done
+    expect "entries in its export tables" "$entries" 0
     dlls=$($objdump -p "$asi" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
     expect "KelmTarrow.asi imports from" "$dlls" "KERNEL32.dll ScriptHookRDR2.dll msvcrt.dll "
     imports=$($objdump -p "$asi" |
