@@ -59,15 +59,15 @@ if ((failures == 0)); then
     done
     if (cd "$a" && sha256sum --quiet -c SHA256SUMS); then pass "sha256sum -c SHA256SUMS"; else fail "sha256sum -c SHA256SUMS"; fi
 
-    # The zip against the loose files, and the dates of both.
-    while read -r line; do
-        case $line in ok*) pass "${line#ok }" ;; *) fail "$line" ;; esac
-    done < <(python3 - "$a" "$epoch" <<'PYTHON'
+    # The zip against the loose files, and the dates of both, in each build.
+    for dist in "$a" "$b"; do
+        label=$(basename "${dist%/build/mingw/dist}")
+        facts=$(python3 - "$dist" "$epoch" <<'PYTHON'
 import os, struct, sys, time, zipfile
 folder, epoch = sys.argv[1], int(sys.argv[2])
 zips = [n for n in os.listdir(folder) if n.endswith(".zip")]
 if len(zips) != 1:
-    sys.exit(print(f"one zip in the release, found {zips}"))
+    sys.exit(f"one zip in the release, found {zips}")
 loose = sorted(n for n in os.listdir(folder) if n not in zips and n != "SHA256SUMS")
 with zipfile.ZipFile(os.path.join(folder, zips[0])) as archive:
     entries = archive.infolist()
@@ -87,7 +87,11 @@ for name in loose:
     (stamp,) = struct.unpack_from("<I", data, pe + 8)
     print(("ok " if stamp == epoch else "") + f"{name}: TimeDateStamp {stamp}, the commit {epoch}")
 PYTHON
-    )
+        ) || fail "$label: the release could not be read"
+        while read -r line; do
+            case $line in ok*) pass "$label: ${line#ok }" ;; *) fail "$label: $line" ;; esac
+        done <<<"$facts"
+    done
 
     for file in "$a"/*; do
         name=$(basename "$file")

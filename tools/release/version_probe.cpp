@@ -51,11 +51,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: no translation listed\n", argv[1]);
         return 1;
     }
-    const char* keys[] = {"FileDescription", "FileVersion", "ProductName", "ProductVersion", "OriginalFilename"};
+    const char* keys[] = {"FileDescription", "FileVersion", "ProductName", "ProductVersion",
+                          "OriginalFilename"};
     for (const char* key : keys) {
         char path[128];
-        snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", translation->language, translation->codePage,
-                 key);
+        snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", translation->language,
+                 translation->codePage, key);
         char* value = NULL;
         if (!VerQueryValueA(block, path, (void**)&value, &length) || length == 0) value = NULL;
         printf("%s=%s\n", key, value ? value : "");
