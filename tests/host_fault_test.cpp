@@ -26,7 +26,6 @@ constexpr EntityHandle excludedEntity = 0x77; // what the excluded-model query n
 constexpr uint32_t excludedModel = 0xE7C1DE00;
 constexpr uint32_t plainModel = 0x0B0E0B0E;
 constexpr int32_t horseModel = 0x4B4B;
-constexpr int32_t horseKind = static_cast<int32_t>(0x9BA3F8C6);
 ModuleHandle const module = reinterpret_cast<ModuleHandle>(0x180000000ull);
 
 Vector3 at(float x) {
@@ -57,10 +56,9 @@ void wagon(sim::Entity&) {
 }
 void livingHorse(sim::Entity& entity) {
     entity.model = horseModel;
-    sim::answerFor(native::pedKindQuery, entity.handle, sim::intAnswer(horseKind));
+    sim::answerFor(native::pedKindQuery, entity.handle, sim::intAnswer(game::horsePedKind));
     sim::answerFor(native::horseFreeTest, entity.handle, sim::intAnswer(1));
     sim::answerFor(native::horseModelTest, horseModel, sim::intAnswer(1));
-    playerHorseHandle = 0;
 }
 
 const TrackerCase weapons{"weapon tracker", weaponTracker, Kind::Pickup, native::objectRelease,
@@ -72,22 +70,22 @@ const TrackerCase landmarks{"object tracker, a landmark", objectTracker, Kind::O
 const TrackerCase vehicles{"vehicle tracker", vehicleTracker, Kind::Vehicle, native::vehicleRelease, wagon};
 const TrackerCase horses{"horse tracker", horseTracker, Kind::Ped, native::pedRelease, livingHorse};
 
-// A reset world, ready and healthy, in which the object tracker's excluded model is one no test uses.
-void freshWorld() {
-    sim::reset();
-    loadSettingsFrom("");
-    sharedState.worldReady = true;
-    sharedState.frameRateHealthy = true;
-    vehicleQueryFirst = vehicleQuerySecond = 0;
-    playerHorseHandle = 0;
-    sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
-    sim::answerFor(native::modelQuery, excludedEntity, sim::intAnswer(static_cast<int32_t>(excludedModel)));
-}
-
-struct HostFaultTest : HostTest {
+// The whole plugin from its entry, as the host loads it: nothing arranged beyond the reset.
+struct WholePluginFaultTest : HostTest {
     // The stand-in host's state goes at exit without the scripts still running on it, which the leak
     // checker would report: end them here.
     void TearDown() override { sim::reset(); }
+};
+
+// One tracker at a time, in a ready and healthy world in which the object tracker's excluded model
+// is one no test uses.
+struct HostFaultTest : WholePluginFaultTest {
+    void arrange() override {
+        readyToTrack();
+        sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
+        sim::answerFor(native::modelQuery, excludedEntity,
+                       sim::intAnswer(static_cast<int32_t>(excludedModel)));
+    }
 };
 
 std::vector<sim::Event> onePass(ScriptFunction tracker) {
@@ -118,7 +116,7 @@ TEST_F(HostFaultTest, CountsOutsideTheArrayAreClampedToItForEveryTracker) {
     for (const PerEntity& c : cases) {
         for (int count : {INT32_MIN, -1, 0, 30001, INT32_MAX}) {
             SCOPED_TRACE(testing::Message() << c.tracker.name << ", count " << count);
-            freshWorld();
+            startFresh();
             sim::setRecording(false);
             sim::addEntity(c.tracker.kind, 0x40, at(10));
             sim::overrideCount(c.tracker.kind, count);
@@ -159,7 +157,7 @@ TEST_F(HostFaultTest, HandlesThatNameNothingArePassedOnLikeAnyOther) {
     for (const Case& c : cases) {
         for (bool far : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.tracker.name << (far ? ", held and far" : ", near"));
-            freshWorld();
+            startFresh();
             if (far) sim::world().playerPosition = at(5000);
             for (EntityHandle ghost : ghosts) {
                 sim::addEntity(c.tracker.kind, ghost, at(0));
@@ -217,7 +215,7 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
             for (bool held : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << tracker->name << ", " << reading.name << (held ? ", held" : ""));
-                freshWorld();
+                startFresh();
                 sim::Entity& entity = sim::addEntity(tracker->kind, 0x40, at(10));
                 entity.held = held;
                 tracker->eligible(entity);
@@ -256,7 +254,7 @@ uint64_t heldBits() {
     return bits;
 }
 
-TEST_F(HostFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTimersWrap) {
+TEST_F(WholePluginFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTimersWrap) {
     // The stand-in clock wraps modulo 2^32 as the game's does. The governor's three stopwatches (the
     // healthy verdict's lapse, growth and shrinking) and the host's 10000 ms waits (a tracker's pause,
     // a loading pass) measure across the wrap exactly as anywhere else: every frame's verdict,
@@ -268,11 +266,8 @@ TEST_F(HostFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTime
         size_t lines;
         bool operator==(const Frame&) const = default;
     };
-    auto run = [](int32_t startTime) {
-        sim::reset();
-        loadSettingsFrom("[RANGE]\nDeletion_Range_In_Town=340\nDeletion_Range_Wilderness=420\n");
-        vehicleQuerySecond = 0;
-        playerHorseHandle = 0;
+    auto run = [this](int32_t startTime) {
+        startFresh("[RANGE]\nDeletion_Range_In_Town=340\nDeletion_Range_Wilderness=420\n");
         sim::setGameTime(startTime);
         sim::setRecording(false);
         spreadEntities();
@@ -323,7 +318,7 @@ TEST_F(HostFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTime
     }
 }
 
-TEST_F(HostFaultTest, AnUnreadableCalendarLetsTheVerdictLapseAndTheCountGoOn) {
+TEST_F(WholePluginFaultTest, AnUnreadableCalendarLetsTheVerdictLapseAndTheCountGoOn) {
     // While time answers -1 the governor evaluates nothing: no FPS line, and the healthy verdict
     // lapses 5000 ms after it was given, so the trackers hold nothing new and the ranges shrink.
     // Releases go on. Once time reads again, the first pass a second or more past the last stamp
@@ -372,7 +367,7 @@ TEST_F(HostFaultTest, AnUnreadableCalendarLetsTheVerdictLapseAndTheCountGoOn) {
     EXPECT_TRUE(sim::findEntity(0x21)->held);
 }
 
-TEST_F(HostFaultTest, LoadingAndTheGuardFlippingEveryFrame) {
+TEST_F(WholePluginFaultTest, LoadingAndTheGuardFlippingEveryFrame) {
     // Trackers run before the governor in every frame, so they act on the readiness it judged in the
     // frame before. Whatever flips, a tracker enumerates only in a frame that begins with the world
     // ready, and holds or releases nothing in a frame whose guard query answers nonzero.
@@ -400,10 +395,7 @@ TEST_F(HostFaultTest, LoadingAndTheGuardFlippingEveryFrame) {
     };
     for (const Flipping& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::reset();
-        loadSettingsFrom("");
-        vehicleQuerySecond = 0;
-        playerHorseHandle = 0;
+        startFresh();
         sim::setFrameMilliseconds(c.frameMs);
         sim::setCalendarFramesPerSecond(1000 / c.frameMs);
         sim::world().readiness = c.readiness;
@@ -452,7 +444,7 @@ TEST_F(HostFaultTest, ReleasesThatWriteJunkIntoTheSlotDisturbNoOtherSlot) {
     for (const TrackerCase* tracker : trackers) {
         for (int32_t junk : {0, -1, INT32_MIN, INT32_MAX, second}) {
             SCOPED_TRACE(testing::Message() << tracker->name << ", junk " << junk);
-            freshWorld();
+            startFresh();
             sim::world().releaseRewritesSlot = true;
             sim::addEntity(tracker->kind, first, at(900));
             sim::addEntity(tracker->kind, second, at(900));
@@ -491,7 +483,7 @@ TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsN
     for (Written w : {Written{INT32_MIN, 0}, Written{INT32_MAX, 0}, Written{0, 1}, Written{0, -1},
                       Written{0, INT32_MIN}, Written{INT32_MAX, INT32_MAX}}) {
         SCOPED_TRACE(testing::Message() << "first " << w.first << ", second " << w.second);
-        freshWorld();
+        startFresh();
         vehicleQuerySecond = w.second == 0 ? 1 : 0; // the opposite of what the query writes
         sim::addEntity(Kind::Vehicle, 0x40, at(10));
         sim::answerFor(native::vehicleIndexGuard, 0x40, sim::intAnswer(1));
@@ -527,7 +519,7 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        freshWorld();
+        startFresh();
         for (EntityHandle h : {nearFirst, nearSecond, farHeld})
             livingHorse(sim::addEntity(Kind::Ped, h, at(10)));
         sim::findEntity(farHeld)->position = at(900);
@@ -546,7 +538,7 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
 
     // The player's-horse release may rewrite playerHorseHandle itself: here with a listed horse's
     // handle, which is then that horse's player's horse, as the native writes nothing more.
-    freshWorld();
+    startFresh();
     sim::world().releaseRewritesSlot = true;
     sim::Entity& playersHorse = sim::addEntity(Kind::Ped, 0x70, at(900)); // fails the ped filter
     playersHorse.model = horseModel;

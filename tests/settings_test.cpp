@@ -1,4 +1,4 @@
-// Settings as the module loads them from KelmTarrow.ini in the current directory.
+// Settings as the module loads them from its settings file.
 #include "support.h"
 
 using namespace test;
