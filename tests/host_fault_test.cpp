@@ -61,14 +61,36 @@ void livingHorse(sim::Entity& entity) {
     sim::answerFor(native::horseModelTest, horseModel, sim::intAnswer(1));
 }
 
-const TrackerCase weapons{"weapon tracker", weaponTracker, Kind::Pickup, native::objectRelease,
-                          noEligibility};
-const TrackerCase corpses{"corpse tracker", corpseTracker, Kind::Ped, native::pedRelease, corpse};
-const TrackerCase objects{"object tracker", objectTracker, Kind::Object, native::objectRelease, plainObject};
-const TrackerCase landmarks{"object tracker, a landmark", objectTracker, Kind::Object, native::objectRelease,
-                            landmarkObject};
-const TrackerCase vehicles{"vehicle tracker", vehicleTracker, Kind::Vehicle, native::vehicleRelease, wagon};
-const TrackerCase horses{"horse tracker", horseTracker, Kind::Ped, native::pedRelease, livingHorse};
+const TrackerCase weapons{.name = "weapon tracker",
+                          .run = weaponTracker,
+                          .kind = Kind::Pickup,
+                          .release = native::objectRelease,
+                          .eligible = noEligibility};
+const TrackerCase corpses{.name = "corpse tracker",
+                          .run = corpseTracker,
+                          .kind = Kind::Ped,
+                          .release = native::pedRelease,
+                          .eligible = corpse};
+const TrackerCase objects{.name = "object tracker",
+                          .run = objectTracker,
+                          .kind = Kind::Object,
+                          .release = native::objectRelease,
+                          .eligible = plainObject};
+const TrackerCase landmarks{.name = "object tracker, a landmark",
+                            .run = objectTracker,
+                            .kind = Kind::Object,
+                            .release = native::objectRelease,
+                            .eligible = landmarkObject};
+const TrackerCase vehicles{.name = "vehicle tracker",
+                           .run = vehicleTracker,
+                           .kind = Kind::Vehicle,
+                           .release = native::vehicleRelease,
+                           .eligible = wagon};
+const TrackerCase horses{.name = "horse tracker",
+                         .run = horseTracker,
+                         .kind = Kind::Ped,
+                         .release = native::pedRelease,
+                         .eligible = livingHorse};
 
 // The whole plugin from its entry, as the host loads it: nothing arranged beyond the reset.
 struct WholePluginFaultTest : HostTest {
@@ -109,10 +131,10 @@ TEST_F(HostFaultTest, CountsOutsideTheArrayAreClampedToItForEveryTracker) {
         const TrackerCase& tracker;
         uint64_t hash;
     };
-    const PerEntity cases[] = {{objects, native::objectFilterFirst},
-                               {corpses, native::heldQuery},
-                               {vehicles, native::vehicleQuery},
-                               {horses, native::pedKindQuery}};
+    const PerEntity cases[] = {{.tracker = objects, .hash = native::objectFilterFirst},
+                               {.tracker = corpses, .hash = native::heldQuery},
+                               {.tracker = vehicles, .hash = native::vehicleQuery},
+                               {.tracker = horses, .hash = native::pedKindQuery}};
     for (const PerEntity& c : cases) {
         for (int count : {INT32_MIN, -1, 0, 30001, INT32_MAX}) {
             SCOPED_TRACE(testing::Message() << c.tracker.name << ", count " << count);
@@ -149,11 +171,11 @@ TEST_F(HostFaultTest, HandlesThatNameNothingArePassedOnLikeAnyOther) {
     // ped-kind filter answers zero, and the player's-horse step finds ghost 0 equal to the handle the
     // horse native left (0) but the model test zero. Vehicle: nothing writes vehicleQuerySecond, so
     // the hold condition holds.
-    const Case cases[] = {{weapons, true, true},
-                          {corpses, false, true},
-                          {objects, true, true},
-                          {vehicles, true, true},
-                          {horses, false, false}};
+    const Case cases[] = {{.tracker = weapons, .heldNear = true, .releasedFar = true},
+                          {.tracker = corpses, .heldNear = false, .releasedFar = true},
+                          {.tracker = objects, .heldNear = true, .releasedFar = true},
+                          {.tracker = vehicles, .heldNear = true, .releasedFar = true},
+                          {.tracker = horses, .heldNear = false, .releasedFar = false}};
     for (const Case& c : cases) {
         for (bool far : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.tracker.name << (far ? ", held and far" : ", near"));
@@ -200,14 +222,38 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
         Outcome outcome;
     };
     const Reading readings[] = {
-        {"the entity at x = NaN", Where::entity, NAN, Outcome::keepsItsState},
-        {"the entity at x = +inf", Where::entity, INFINITY, Outcome::beyondEveryRange},
-        {"the entity at x = -inf", Where::entity, -INFINITY, Outcome::beyondEveryRange},
-        {"the player at x = NaN", Where::player, NAN, Outcome::keepsItsState},
-        {"the player at x = +inf", Where::player, INFINITY, Outcome::beyondEveryRange},
-        {"the distance answered NaN", Where::answer, NAN, Outcome::keepsItsState},
-        {"the distance answered +inf", Where::answer, INFINITY, Outcome::beyondEveryRange},
-        {"the distance answered -inf", Where::answer, -INFINITY, Outcome::withinEveryRange},
+        {.name = "the entity at x = NaN",
+         .where = Where::entity,
+         .value = NAN,
+         .outcome = Outcome::keepsItsState},
+        {.name = "the entity at x = +inf",
+         .where = Where::entity,
+         .value = INFINITY,
+         .outcome = Outcome::beyondEveryRange},
+        {.name = "the entity at x = -inf",
+         .where = Where::entity,
+         .value = -INFINITY,
+         .outcome = Outcome::beyondEveryRange},
+        {.name = "the player at x = NaN",
+         .where = Where::player,
+         .value = NAN,
+         .outcome = Outcome::keepsItsState},
+        {.name = "the player at x = +inf",
+         .where = Where::player,
+         .value = INFINITY,
+         .outcome = Outcome::beyondEveryRange},
+        {.name = "the distance answered NaN",
+         .where = Where::answer,
+         .value = NAN,
+         .outcome = Outcome::keepsItsState},
+        {.name = "the distance answered +inf",
+         .where = Where::answer,
+         .value = INFINITY,
+         .outcome = Outcome::beyondEveryRange},
+        {.name = "the distance answered -inf",
+         .where = Where::answer,
+         .value = -INFINITY,
+         .outcome = Outcome::withinEveryRange},
     };
     const TrackerCase* trackers[] = {&weapons, &corpses, &objects, &landmarks, &vehicles, &horses};
     for (const TrackerCase* tracker : trackers) {
@@ -385,13 +431,49 @@ TEST_F(WholePluginFaultTest, LoadingAndTheGuardFlippingEveryFrame) {
     };
     const Flipping cases[] = {
         // Guard-free frames follow a guarded one, which the governor judged not ready.
-        {"guard every other frame, readiness zero", 16, true, 0, false, true, false},
-        {"guard every other frame, readiness nonzero, 16 ms", 16, true, 1, false, false, false},
-        {"guard every other frame, readiness nonzero, 20 ms", 20, true, 1, false, true, true},
-        {"loading every other frame, 16 ms", 16, false, 0, true, false, false},
-        {"loading every other frame, 20 ms", 20, false, 0, true, true, true},
+        {.name = "guard every other frame, readiness zero",
+         .frameMs = 16,
+         .guardFlips = true,
+         .readiness = 0,
+         .loadingFlips = false,
+         .enumerates = true,
+         .holdsAndReleases = false},
+        {.name = "guard every other frame, readiness nonzero, 16 ms",
+         .frameMs = 16,
+         .guardFlips = true,
+         .readiness = 1,
+         .loadingFlips = false,
+         .enumerates = false,
+         .holdsAndReleases = false},
+        {.name = "guard every other frame, readiness nonzero, 20 ms",
+         .frameMs = 20,
+         .guardFlips = true,
+         .readiness = 1,
+         .loadingFlips = false,
+         .enumerates = true,
+         .holdsAndReleases = true},
+        {.name = "loading every other frame, 16 ms",
+         .frameMs = 16,
+         .guardFlips = false,
+         .readiness = 0,
+         .loadingFlips = true,
+         .enumerates = false,
+         .holdsAndReleases = false},
+        {.name = "loading every other frame, 20 ms",
+         .frameMs = 20,
+         .guardFlips = false,
+         .readiness = 0,
+         .loadingFlips = true,
+         .enumerates = true,
+         .holdsAndReleases = true},
         // The governor judges readiness only outside loading, which is always a guarded frame here.
-        {"both, out of step, 20 ms", 20, true, 0, true, false, false},
+        {.name = "both, out of step, 20 ms",
+         .frameMs = 20,
+         .guardFlips = true,
+         .readiness = 0,
+         .loadingFlips = true,
+         .enumerates = false,
+         .holdsAndReleases = false},
     };
     for (const Flipping& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,13 +557,17 @@ TEST_F(HostFaultTest, ReleasesThatWriteJunkIntoTheSlotDisturbNoOtherSlot) {
 }
 
 TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsNeverRead) {
-    // A near vehicle in the wilderness whose driver is no corpse and whose 0xEA44E97849E9F3DD is set:
+    // A near vehicle in the wilderness whose driver is no corpse and whose index guard is set:
     // held exactly when the vehicle query wrote zero as its second value, whatever the first.
     struct Written {
         int32_t first, second;
     };
-    for (Written w : {Written{INT32_MIN, 0}, Written{INT32_MAX, 0}, Written{0, 1}, Written{0, -1},
-                      Written{0, INT32_MIN}, Written{INT32_MAX, INT32_MAX}}) {
+    const Written cases[] = {
+        {.first = INT32_MIN, .second = 0}, {.first = INT32_MAX, .second = 0},
+        {.first = 0, .second = 1},         {.first = 0, .second = -1},
+        {.first = 0, .second = INT32_MIN}, {.first = INT32_MAX, .second = INT32_MAX},
+    };
+    for (Written w : cases) {
         SCOPED_TRACE(testing::Message() << "first " << w.first << ", second " << w.second);
         startFresh();
         vehicleQuerySecond = w.second == 0 ? 1 : 0; // the opposite of what the query writes
@@ -510,12 +596,26 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
         bool nearFirstHeld, nearSecondHeld;
     };
     const Case cases[] = {
-        {"each ped's own handle: none held", [](int32_t* h, int call) { *h = 0x60 + call; }, 0, false, false},
-        {"a handle that names nothing", [](int32_t* h, int) { *h = INT32_MIN; }, 0, true, true},
-        {"a different junk value each time", [](int32_t* h, int call) { *h = call % 2 ? -1 : INT32_MAX; }, 0,
-         true, true},
-        {"nothing: the second horse's handle left from before", [](int32_t*, int) {}, nearSecond, true,
-         false},
+        {.name = "each ped's own handle: none held",
+         .write = [](int32_t* h, int call) { *h = nearFirst + call; },
+         .before = 0,
+         .nearFirstHeld = false,
+         .nearSecondHeld = false},
+        {.name = "a handle that names nothing",
+         .write = [](int32_t* h, int) { *h = INT32_MIN; },
+         .before = 0,
+         .nearFirstHeld = true,
+         .nearSecondHeld = true},
+        {.name = "a different junk value each time",
+         .write = [](int32_t* h, int call) { *h = call % 2 ? -1 : INT32_MAX; },
+         .before = 0,
+         .nearFirstHeld = true,
+         .nearSecondHeld = true},
+        {.name = "nothing: the second horse's handle left from before",
+         .write = [](int32_t*, int) {},
+         .before = nearSecond,
+         .nearFirstHeld = true,
+         .nearSecondHeld = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -204,9 +204,9 @@ TEST_F(SweepTest, TheExclusionQueryOfAHandleWithItsHighBitSetGetsItSignExtended)
         sim::Entity& entity = sim::addEntity(Kind::Pickup, negative, far);
         entity.held = true;
         entity.excluded = c.excluded;
-        std::vector<Step> steps = {
-            positionOf(negative),  heldOf(negative), townTestAt(far),
-            distance(origin, far), guard(),          call(native::exclusionQuery, {0xFFFFFFFFFFFFFFD6ull})};
+        const Step exclusion = call(native::exclusionQuery, {0xFFFFFFFFFFFFFFD6ull}); // -0x2A, 64 bits
+        std::vector<Step> steps = {positionOf(negative),  heldOf(negative), townTestAt(far),
+                                   distance(origin, far), guard(),          exclusion};
         if (!c.heldAfter) steps.push_back(releaseOf(native::objectRelease, 0));
         expectSteps(onePass(weaponTracker), pass(Kind::Pickup, steps));
         EXPECT_EQ(sim::findEntity(negative)->held, c.heldAfter);
