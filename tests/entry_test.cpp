@@ -16,8 +16,7 @@ TEST_F(EntryTest, AttachRegistersTheRosterInOrderWhateverTheFlags) {
          {"", "[TARROW]\nTrack_Vehicles=0\nTrack_Weapons=0\nTrack_Corpses=0\nTrack_Objects=0\n"
               "Track_Living_Horses=0\n"}) {
         SCOPED_TRACE(ini);
-        sim::reset();
-        loadSettingsFrom(ini);
+        startFresh(ini);
         EXPECT_EQ(DllMain(module, DLL_PROCESS_ATTACH, nullptr), TRUE);
         const ScriptFunction roster[] = {objectTracker,  corpseTracker, weaponTracker,
                                          vehicleTracker, horseTracker,  governorThread};
@@ -33,8 +32,8 @@ TEST_F(EntryTest, AttachRegistersTheRosterInOrderWhateverTheFlags) {
 }
 
 TEST_F(EntryTest, WithEveryCategoryOffOnlyTheGovernorKeepsRunning) {
-    loadSettingsFrom("[TARROW]\nTrack_Vehicles=0\nTrack_Weapons=0\nTrack_Corpses=0\nTrack_Objects=0\n"
-                     "Track_Living_Horses=0\n");
+    startFresh("[TARROW]\nTrack_Vehicles=0\nTrack_Weapons=0\nTrack_Corpses=0\nTrack_Objects=0\n"
+               "Track_Living_Horses=0\n");
     DllMain(module, DLL_PROCESS_ATTACH, nullptr);
     sim::runFrames(3);
     for (int i = 0; i < 5; ++i)

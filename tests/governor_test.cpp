@@ -1,4 +1,7 @@
 // The governor in the stand-in host, with the game clock and the calendar clock in the test's hands.
+#include <stdint.h>
+
+#include <algorithm>
 #include <string>
 
 #include "core/roster.h"
@@ -22,8 +25,7 @@ struct GovernorTest : HostTest {
 TEST_F(GovernorTest, HealthyNeedsACountStrictlyAboveTheLowestAcceptable) {
     for (int passes : {30, 31}) {
         SCOPED_TRACE(passes);
-        sim::reset();
-        loadSettingsFrom("");
+        startFresh();
         start();
         secondWithPasses(passes);
         EXPECT_EQ(lastLine(), "FPS: " + std::to_string(passes) + "\n");
@@ -85,8 +87,7 @@ TEST_F(GovernorTest, TheLoadingAndReadyPassesMakeExactlyTheirCalls) {
     EXPECT_GE(sim::gameTime() - sim::frameMilliseconds(), 10000) << "not before ten seconds of game time";
     EXPECT_TRUE(matches(eventsOf(0)[4], waited(0), nullptr));
 
-    sim::reset();
-    loadSettingsFrom("");
+    startFresh();
     sim::world().guard = 1;
     sim::world().readiness = 1;
     start();
@@ -101,7 +102,12 @@ TEST_F(GovernorTest, ReadinessFollowsTheGuardAndTheReadinessTest) {
     const struct {
         int32_t guard, readiness;
         bool ready;
-    } cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, false}, {1, 1, true}};
+    } cases[] = {
+        {.guard = 0, .readiness = 0, .ready = true},
+        {.guard = 0, .readiness = 1, .ready = true},
+        {.guard = 1, .readiness = 0, .ready = false},
+        {.guard = 1, .readiness = 1, .ready = true},
+    };
     start();
     for (auto c : cases) {
         sim::world().guard = c.guard;
@@ -112,7 +118,7 @@ TEST_F(GovernorTest, ReadinessFollowsTheGuardAndTheReadinessTest) {
 }
 
 TEST_F(GovernorTest, RangesShrinkToTheFloorAndGrowBackToTheirCeilings) {
-    loadSettingsFrom("[RANGE]\nDeletion_Range_In_Town=250\nDeletion_Range_Wilderness=600\n");
+    startFresh("[RANGE]\nDeletion_Range_In_Town=250\nDeletion_Range_Wilderness=600\n");
     start();
     // Poor: the calendar stands still, so no evaluation ever makes it healthy.
     int32_t began = sim::gameTime();
@@ -137,7 +143,7 @@ TEST_F(GovernorTest, RangesShrinkToTheFloorAndGrowBackToTheirCeilings) {
 }
 
 TEST_F(GovernorTest, WithTheGovernorOffTheRangesStayAsConfigured) {
-    loadSettingsFrom("[PERFORMANCE]\nShould_Use_Lowest_Acceptable_FPS=0\n");
+    startFresh("[PERFORMANCE]\nShould_Use_Lowest_Acceptable_FPS=0\n");
     start();
     sim::runFrames(2000);
     EXPECT_EQ(sharedState.wildernessDeletionRange, 600);
@@ -147,25 +153,43 @@ TEST_F(GovernorTest, WithTheGovernorOffTheRangesStayAsConfigured) {
 }
 
 TEST_F(GovernorTest, AFirstCheckFiresOnlyIfTheWholeIntervalPassesBetweenItsReadings) {
-    for (int32_t between : {99, 100}) {
-        SCOPED_TRACE(between);
-        sim::reset();
-        loadSettingsFrom("");
+    // Every other reading of the game timer is `between` later. Poor, the first pass checks the shrink
+    // stopwatch alone (two readings); healthy, the health stopwatch and then the grow stopwatch
+    // (four), and only the grow interval is short enough to fire.
+    struct Case {
+        const char* name;
+        bool healthy;
+        int32_t between;
+        int readings;
+        int32_t wildernessAfter; // from 600 when poor, from 500 when healthy
+    };
+    const Case cases[] = {
+        {.name = "shrink, 99 ms", .healthy = false, .between = 99, .readings = 2, .wildernessAfter = 600},
+        {.name = "shrink, 100 ms", .healthy = false, .between = 100, .readings = 2, .wildernessAfter = 599},
+        {.name = "grow, 24 ms", .healthy = true, .between = 24, .readings = 4, .wildernessAfter = 500},
+        {.name = "grow, 25 ms", .healthy = true, .between = 25, .readings = 4, .wildernessAfter = 501},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh();
+        if (c.healthy) {
+            sharedState.frameRateHealthy = true;
+            sharedState.wildernessDeletionRange = 500;
+        }
         int readings = 0;
-        sim::answer(native::gameTimer, [&readings, between](const sim::NativeArguments&) {
-            return sim::intAnswer(readings++ % 2 == 0 ? 1000 : 1000 + between);
+        sim::answer(native::gameTimer, [&readings, &c](const sim::NativeArguments&) {
+            return sim::intAnswer(readings++ % 2 == 0 ? 1000 : 1000 + c.between);
         });
         start();
         sim::runFrame();
-        EXPECT_EQ(readings, 2);
-        EXPECT_EQ(sharedState.wildernessDeletionRange, between >= 100 ? 599 : 600);
+        EXPECT_EQ(readings, c.readings);
+        EXPECT_EQ(sharedState.wildernessDeletionRange, c.wildernessAfter);
     }
 }
 
 TEST_F(GovernorTest, TheStopwatchesKeepTheirPaceAcrossTheTimersWrap) {
-    auto shrinksIn = [](int32_t startTime) {
-        sim::reset();
-        loadSettingsFrom("");
+    auto shrinksIn = [this](int32_t startTime) {
+        startFresh();
         sim::setGameTime(startTime);
         sim::startScript(governorThread);
         sim::runFrames(200);
@@ -177,14 +201,110 @@ TEST_F(GovernorTest, TheStopwatchesKeepTheirPaceAcrossTheTimersWrap) {
     EXPECT_EQ(shrinksIn(2147483647 - 50), steady) << "starting right at the wrap";
 }
 
+// ---- the calendar clock moved while the game runs ----
+
+// The governor's lines, verdicts and ranges, watched frame by frame.
+struct WatchedGovernor {
+    std::vector<int> lineFrames; // the frame each line was printed in
+    std::vector<std::string> lines;
+    int longestUnhealthy = 0; // frames in a row with frameRateHealthy false, after the warm-up
+    int32_t lowestTown = INT32_MAX, lowestWilderness = INT32_MAX;
+    int unhealthy = 0;
+
+    void frame(bool watched) {
+        size_t before = sim::outputLines().size();
+        sim::runFrame();
+        for (size_t i = before; i < sim::outputLines().size(); ++i) {
+            lineFrames.push_back(sim::frameCount());
+            lines.push_back(sim::outputLines()[i]);
+        }
+        if (!watched) return;
+        unhealthy = sharedState.frameRateHealthy ? 0 : unhealthy + 1;
+        longestUnhealthy = std::max(longestUnhealthy, unhealthy);
+        lowestTown = std::min(lowestTown, sharedState.townDeletionRange);
+        lowestWilderness = std::min(lowestWilderness, sharedState.wildernessDeletionRange);
+    }
+};
+
+TEST_F(GovernorTest, AClockSetBackOrMovedForwardEvaluatesAtOnceAndTheLinesGoOnOnceASecond) {
+    constexpr int framesPerSecond = 60;
+    constexpr int warmUp = 10 * framesPerSecond + 20; // the last line 20 frames before the step
+    constexpr int watched = 20 * framesPerSecond;
+    struct Case {
+        const char* name;
+        int64_t step; // seconds added to the calendar before the frame after the warm-up
+    };
+    const Case cases[] = {
+        {.name = "steady, for comparison", .step = 0},
+        {.name = "set back 1 s", .step = -1},
+        {.name = "set back 3600 s", .step = -3600},
+        {.name = "moved forward 3600 s", .step = 3600},
+    };
+    WatchedGovernor steady;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh("[RANGE]\nDeletion_Range_In_Town=400\n"); // both ranges above the floor
+        sim::setCalendarFramesPerSecond(framesPerSecond);
+        start();
+        WatchedGovernor run;
+        for (int f = 0; f < warmUp; ++f)
+            run.frame(false);
+        ASSERT_EQ(sharedState.townDeletionRange, 400) << "back at the ceiling after the warm-up";
+        ASSERT_EQ(sharedState.wildernessDeletionRange, 600) << "back at the ceiling after the warm-up";
+        ASSERT_EQ(run.lineFrames.back(), warmUp - 19);
+        size_t linesBefore = run.lines.size();
+        sim::setCalendarSeconds(sim::calendarNow() + c.step);
+        for (int f = 0; f < watched; ++f)
+            run.frame(true);
+
+        ASSERT_GT(run.lines.size(), linesBefore);
+        if (c.step != 0) {
+            EXPECT_EQ(run.lineFrames[linesBefore], warmUp + 1)
+                << "evaluated in the first pass after the step";
+            EXPECT_EQ(run.lines[linesBefore], "FPS: 20\n") << "the passes since the last evaluation";
+        }
+        // Every line counts the passes since the one before, and none is more than a second late.
+        for (size_t i = linesBefore; i < run.lines.size(); ++i) {
+            int since = run.lineFrames[i] - run.lineFrames[i - 1];
+            EXPECT_LE(since, framesPerSecond) << "line " << i;
+            EXPECT_EQ(run.lines[i], "FPS: " + std::to_string(since) + "\n") << "line " << i;
+        }
+        EXPECT_LT(sim::frameCount() - run.lineFrames.back(), framesPerSecond) << "the lines go on to the end";
+        if (c.step == 0) {
+            steady = run;
+            EXPECT_GT(steady.longestUnhealthy, 0) << "the verdict lapses now and then at a steady rate too";
+            continue;
+        }
+        EXPECT_LE(run.longestUnhealthy, steady.longestUnhealthy);
+        EXPECT_GE(run.lowestTown, steady.lowestTown);
+        EXPECT_GE(run.lowestWilderness, steady.lowestWilderness);
+    }
+}
+
 TEST_F(GovernorTest, AnUnreadableCalendarMeansNoEvaluationWhileTheCountGoesOn) {
-    start();
-    sim::setCalendarSeconds(-1);
-    sim::runFrames(50);
-    EXPECT_TRUE(sim::outputLines().empty());
-    sim::setCalendarSeconds(1000000 + 5);
-    sim::runFrame();
-    EXPECT_EQ(sim::outputLines(), std::vector<std::string>{"FPS: 51\n"});
+    // From load, and right after a step back, which evaluated: -1 is earlier than any stamp, and
+    // still never evaluates.
+    for (int64_t stepBack : {0, 3600}) {
+        SCOPED_TRACE(testing::Message() << "stepped back " << stepBack << " s");
+        startFresh();
+        start();
+        int64_t stamp = sim::calendarNow();
+        size_t lines = 0;
+        if (stepBack != 0) {
+            stamp -= stepBack;
+            sim::setCalendarSeconds(stamp);
+            sim::runFrame();
+            ASSERT_EQ(sim::outputLines(), std::vector<std::string>{"FPS: 1\n"});
+            lines = 1;
+        }
+        sim::setCalendarSeconds(-1);
+        sim::runFrames(50);
+        EXPECT_EQ(sim::outputLines().size(), lines);
+        sim::setCalendarSeconds(stamp + 5);
+        sim::runFrame();
+        ASSERT_EQ(sim::outputLines().size(), lines + 1);
+        EXPECT_EQ(sim::outputLines().back(), "FPS: 51\n");
+    }
 }
 
 } // namespace

@@ -26,7 +26,6 @@ constexpr EntityHandle excludedEntity = 0x77; // what the excluded-model query n
 constexpr uint32_t excludedModel = 0xE7C1DE00;
 constexpr uint32_t plainModel = 0x0B0E0B0E;
 constexpr int32_t horseModel = 0x4B4B;
-constexpr int32_t horseKind = static_cast<int32_t>(0x9BA3F8C6);
 ModuleHandle const module = reinterpret_cast<ModuleHandle>(0x180000000ull);
 
 Vector3 at(float x) {
@@ -57,37 +56,58 @@ void wagon(sim::Entity&) {
 }
 void livingHorse(sim::Entity& entity) {
     entity.model = horseModel;
-    sim::answerFor(native::pedKindQuery, entity.handle, sim::intAnswer(horseKind));
+    sim::answerFor(native::pedKindQuery, entity.handle, sim::intAnswer(game::horsePedKind));
     sim::answerFor(native::horseFreeTest, entity.handle, sim::intAnswer(1));
     sim::answerFor(native::horseModelTest, horseModel, sim::intAnswer(1));
-    playerHorseHandle = 0;
 }
 
-const TrackerCase weapons{"weapon tracker", weaponTracker, Kind::Pickup, native::objectRelease,
-                          noEligibility};
-const TrackerCase corpses{"corpse tracker", corpseTracker, Kind::Ped, native::pedRelease, corpse};
-const TrackerCase objects{"object tracker", objectTracker, Kind::Object, native::objectRelease, plainObject};
-const TrackerCase landmarks{"object tracker, a landmark", objectTracker, Kind::Object, native::objectRelease,
-                            landmarkObject};
-const TrackerCase vehicles{"vehicle tracker", vehicleTracker, Kind::Vehicle, native::vehicleRelease, wagon};
-const TrackerCase horses{"horse tracker", horseTracker, Kind::Ped, native::pedRelease, livingHorse};
+const TrackerCase weapons{.name = "weapon tracker",
+                          .run = weaponTracker,
+                          .kind = Kind::Pickup,
+                          .release = native::objectRelease,
+                          .eligible = noEligibility};
+const TrackerCase corpses{.name = "corpse tracker",
+                          .run = corpseTracker,
+                          .kind = Kind::Ped,
+                          .release = native::pedRelease,
+                          .eligible = corpse};
+const TrackerCase objects{.name = "object tracker",
+                          .run = objectTracker,
+                          .kind = Kind::Object,
+                          .release = native::objectRelease,
+                          .eligible = plainObject};
+const TrackerCase landmarks{.name = "object tracker, a landmark",
+                            .run = objectTracker,
+                            .kind = Kind::Object,
+                            .release = native::objectRelease,
+                            .eligible = landmarkObject};
+const TrackerCase vehicles{.name = "vehicle tracker",
+                           .run = vehicleTracker,
+                           .kind = Kind::Vehicle,
+                           .release = native::vehicleRelease,
+                           .eligible = wagon};
+const TrackerCase horses{.name = "horse tracker",
+                         .run = horseTracker,
+                         .kind = Kind::Ped,
+                         .release = native::pedRelease,
+                         .eligible = livingHorse};
 
-// A reset world, ready and healthy, in which the object tracker's excluded model is one no test uses.
-void freshWorld() {
-    sim::reset();
-    loadSettingsFrom("");
-    sharedState.worldReady = true;
-    sharedState.frameRateHealthy = true;
-    vehicleQueryFirst = vehicleQuerySecond = 0;
-    playerHorseHandle = 0;
-    sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
-    sim::answerFor(native::modelQuery, excludedEntity, sim::intAnswer(static_cast<int32_t>(excludedModel)));
-}
-
-struct HostFaultTest : HostTest {
+// The whole plugin from its entry, as the host loads it: nothing arranged beyond the reset.
+struct WholePluginFaultTest : HostTest {
     // The stand-in host's state goes at exit without the scripts still running on it, which the leak
     // checker would report: end them here.
     void TearDown() override { sim::reset(); }
+};
+
+// One tracker at a time, in a ready and healthy world in which the object tracker's excluded model
+// is one no test uses.
+struct HostFaultTest : WholePluginFaultTest {
+    void arrange() override {
+        readyToTrack();
+        sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
+        sim::answerFor(native::modelQuery, excludedEntity,
+                       sim::intAnswer(static_cast<int32_t>(excludedModel)));
+    }
 };
 
 std::vector<sim::Event> onePass(ScriptFunction tracker) {
@@ -111,14 +131,14 @@ TEST_F(HostFaultTest, CountsOutsideTheArrayAreClampedToItForEveryTracker) {
         const TrackerCase& tracker;
         uint64_t hash;
     };
-    const PerEntity cases[] = {{objects, native::objectFilterFirst},
-                               {corpses, native::heldQuery},
-                               {vehicles, native::vehicleQuery},
-                               {horses, native::pedKindQuery}};
+    const PerEntity cases[] = {{.tracker = objects, .hash = native::objectFilterFirst},
+                               {.tracker = corpses, .hash = native::heldQuery},
+                               {.tracker = vehicles, .hash = native::vehicleQuery},
+                               {.tracker = horses, .hash = native::pedKindQuery}};
     for (const PerEntity& c : cases) {
         for (int count : {INT32_MIN, -1, 0, 30001, INT32_MAX}) {
             SCOPED_TRACE(testing::Message() << c.tracker.name << ", count " << count);
-            freshWorld();
+            startFresh();
             sim::setRecording(false);
             sim::addEntity(c.tracker.kind, 0x40, at(10));
             sim::overrideCount(c.tracker.kind, count);
@@ -151,15 +171,15 @@ TEST_F(HostFaultTest, HandlesThatNameNothingArePassedOnLikeAnyOther) {
     // ped-kind filter answers zero, and the player's-horse step finds ghost 0 equal to the handle the
     // horse native left (0) but the model test zero. Vehicle: nothing writes vehicleQuerySecond, so
     // the hold condition holds.
-    const Case cases[] = {{weapons, true, true},
-                          {corpses, false, true},
-                          {objects, true, true},
-                          {vehicles, true, true},
-                          {horses, false, false}};
+    const Case cases[] = {{.tracker = weapons, .heldNear = true, .releasedFar = true},
+                          {.tracker = corpses, .heldNear = false, .releasedFar = true},
+                          {.tracker = objects, .heldNear = true, .releasedFar = true},
+                          {.tracker = vehicles, .heldNear = true, .releasedFar = true},
+                          {.tracker = horses, .heldNear = false, .releasedFar = false}};
     for (const Case& c : cases) {
         for (bool far : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.tracker.name << (far ? ", held and far" : ", near"));
-            freshWorld();
+            startFresh();
             if (far) sim::world().playerPosition = at(5000);
             for (EntityHandle ghost : ghosts) {
                 sim::addEntity(c.tracker.kind, ghost, at(0));
@@ -202,14 +222,38 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
         Outcome outcome;
     };
     const Reading readings[] = {
-        {"the entity at x = NaN", Where::entity, NAN, Outcome::keepsItsState},
-        {"the entity at x = +inf", Where::entity, INFINITY, Outcome::beyondEveryRange},
-        {"the entity at x = -inf", Where::entity, -INFINITY, Outcome::beyondEveryRange},
-        {"the player at x = NaN", Where::player, NAN, Outcome::keepsItsState},
-        {"the player at x = +inf", Where::player, INFINITY, Outcome::beyondEveryRange},
-        {"the distance answered NaN", Where::answer, NAN, Outcome::keepsItsState},
-        {"the distance answered +inf", Where::answer, INFINITY, Outcome::beyondEveryRange},
-        {"the distance answered -inf", Where::answer, -INFINITY, Outcome::withinEveryRange},
+        {.name = "the entity at x = NaN",
+         .where = Where::entity,
+         .value = NAN,
+         .outcome = Outcome::keepsItsState},
+        {.name = "the entity at x = +inf",
+         .where = Where::entity,
+         .value = INFINITY,
+         .outcome = Outcome::beyondEveryRange},
+        {.name = "the entity at x = -inf",
+         .where = Where::entity,
+         .value = -INFINITY,
+         .outcome = Outcome::beyondEveryRange},
+        {.name = "the player at x = NaN",
+         .where = Where::player,
+         .value = NAN,
+         .outcome = Outcome::keepsItsState},
+        {.name = "the player at x = +inf",
+         .where = Where::player,
+         .value = INFINITY,
+         .outcome = Outcome::beyondEveryRange},
+        {.name = "the distance answered NaN",
+         .where = Where::answer,
+         .value = NAN,
+         .outcome = Outcome::keepsItsState},
+        {.name = "the distance answered +inf",
+         .where = Where::answer,
+         .value = INFINITY,
+         .outcome = Outcome::beyondEveryRange},
+        {.name = "the distance answered -inf",
+         .where = Where::answer,
+         .value = -INFINITY,
+         .outcome = Outcome::withinEveryRange},
     };
     const TrackerCase* trackers[] = {&weapons, &corpses, &objects, &landmarks, &vehicles, &horses};
     for (const TrackerCase* tracker : trackers) {
@@ -217,7 +261,7 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
             for (bool held : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << tracker->name << ", " << reading.name << (held ? ", held" : ""));
-                freshWorld();
+                startFresh();
                 sim::Entity& entity = sim::addEntity(tracker->kind, 0x40, at(10));
                 entity.held = held;
                 tracker->eligible(entity);
@@ -256,7 +300,7 @@ uint64_t heldBits() {
     return bits;
 }
 
-TEST_F(HostFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTimersWrap) {
+TEST_F(WholePluginFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTimersWrap) {
     // The stand-in clock wraps modulo 2^32 as the game's does. The governor's three stopwatches (the
     // healthy verdict's lapse, growth and shrinking) and the host's 10000 ms waits (a tracker's pause,
     // a loading pass) measure across the wrap exactly as anywhere else: every frame's verdict,
@@ -268,11 +312,8 @@ TEST_F(HostFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTime
         size_t lines;
         bool operator==(const Frame&) const = default;
     };
-    auto run = [](int32_t startTime) {
-        sim::reset();
-        loadSettingsFrom("[RANGE]\nDeletion_Range_In_Town=340\nDeletion_Range_Wilderness=420\n");
-        vehicleQuerySecond = 0;
-        playerHorseHandle = 0;
+    auto run = [this](int32_t startTime) {
+        startFresh("[RANGE]\nDeletion_Range_In_Town=340\nDeletion_Range_Wilderness=420\n");
         sim::setGameTime(startTime);
         sim::setRecording(false);
         spreadEntities();
@@ -323,7 +364,7 @@ TEST_F(HostFaultTest, TheWholeRosterRunsFrameForFrameTheSameFromJustBelowTheTime
     }
 }
 
-TEST_F(HostFaultTest, AnUnreadableCalendarLetsTheVerdictLapseAndTheCountGoOn) {
+TEST_F(WholePluginFaultTest, AnUnreadableCalendarLetsTheVerdictLapseAndTheCountGoOn) {
     // While time answers -1 the governor evaluates nothing: no FPS line, and the healthy verdict
     // lapses 5000 ms after it was given, so the trackers hold nothing new and the ranges shrink.
     // Releases go on. Once time reads again, the first pass a second or more past the last stamp
@@ -372,7 +413,7 @@ TEST_F(HostFaultTest, AnUnreadableCalendarLetsTheVerdictLapseAndTheCountGoOn) {
     EXPECT_TRUE(sim::findEntity(0x21)->held);
 }
 
-TEST_F(HostFaultTest, LoadingAndTheGuardFlippingEveryFrame) {
+TEST_F(WholePluginFaultTest, LoadingAndTheGuardFlippingEveryFrame) {
     // Trackers run before the governor in every frame, so they act on the readiness it judged in the
     // frame before. Whatever flips, a tracker enumerates only in a frame that begins with the world
     // ready, and holds or releases nothing in a frame whose guard query answers nonzero.
@@ -390,20 +431,53 @@ TEST_F(HostFaultTest, LoadingAndTheGuardFlippingEveryFrame) {
     };
     const Flipping cases[] = {
         // Guard-free frames follow a guarded one, which the governor judged not ready.
-        {"guard every other frame, readiness zero", 16, true, 0, false, true, false},
-        {"guard every other frame, readiness nonzero, 16 ms", 16, true, 1, false, false, false},
-        {"guard every other frame, readiness nonzero, 20 ms", 20, true, 1, false, true, true},
-        {"loading every other frame, 16 ms", 16, false, 0, true, false, false},
-        {"loading every other frame, 20 ms", 20, false, 0, true, true, true},
+        {.name = "guard every other frame, readiness zero",
+         .frameMs = 16,
+         .guardFlips = true,
+         .readiness = 0,
+         .loadingFlips = false,
+         .enumerates = true,
+         .holdsAndReleases = false},
+        {.name = "guard every other frame, readiness nonzero, 16 ms",
+         .frameMs = 16,
+         .guardFlips = true,
+         .readiness = 1,
+         .loadingFlips = false,
+         .enumerates = false,
+         .holdsAndReleases = false},
+        {.name = "guard every other frame, readiness nonzero, 20 ms",
+         .frameMs = 20,
+         .guardFlips = true,
+         .readiness = 1,
+         .loadingFlips = false,
+         .enumerates = true,
+         .holdsAndReleases = true},
+        {.name = "loading every other frame, 16 ms",
+         .frameMs = 16,
+         .guardFlips = false,
+         .readiness = 0,
+         .loadingFlips = true,
+         .enumerates = false,
+         .holdsAndReleases = false},
+        {.name = "loading every other frame, 20 ms",
+         .frameMs = 20,
+         .guardFlips = false,
+         .readiness = 0,
+         .loadingFlips = true,
+         .enumerates = true,
+         .holdsAndReleases = true},
         // The governor judges readiness only outside loading, which is always a guarded frame here.
-        {"both, out of step, 20 ms", 20, true, 0, true, false, false},
+        {.name = "both, out of step, 20 ms",
+         .frameMs = 20,
+         .guardFlips = true,
+         .readiness = 0,
+         .loadingFlips = true,
+         .enumerates = false,
+         .holdsAndReleases = false},
     };
     for (const Flipping& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::reset();
-        loadSettingsFrom("");
-        vehicleQuerySecond = 0;
-        playerHorseHandle = 0;
+        startFresh();
         sim::setFrameMilliseconds(c.frameMs);
         sim::setCalendarFramesPerSecond(1000 / c.frameMs);
         sim::world().readiness = c.readiness;
@@ -452,7 +526,7 @@ TEST_F(HostFaultTest, ReleasesThatWriteJunkIntoTheSlotDisturbNoOtherSlot) {
     for (const TrackerCase* tracker : trackers) {
         for (int32_t junk : {0, -1, INT32_MIN, INT32_MAX, second}) {
             SCOPED_TRACE(testing::Message() << tracker->name << ", junk " << junk);
-            freshWorld();
+            startFresh();
             sim::world().releaseRewritesSlot = true;
             sim::addEntity(tracker->kind, first, at(900));
             sim::addEntity(tracker->kind, second, at(900));
@@ -483,15 +557,19 @@ TEST_F(HostFaultTest, ReleasesThatWriteJunkIntoTheSlotDisturbNoOtherSlot) {
 }
 
 TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsNeverRead) {
-    // A near vehicle in the wilderness whose driver is no corpse and whose 0xEA44E97849E9F3DD is set:
+    // A near vehicle in the wilderness whose driver is no corpse and whose index guard is set:
     // held exactly when the vehicle query wrote zero as its second value, whatever the first.
     struct Written {
         int32_t first, second;
     };
-    for (Written w : {Written{INT32_MIN, 0}, Written{INT32_MAX, 0}, Written{0, 1}, Written{0, -1},
-                      Written{0, INT32_MIN}, Written{INT32_MAX, INT32_MAX}}) {
+    const Written cases[] = {
+        {.first = INT32_MIN, .second = 0}, {.first = INT32_MAX, .second = 0},
+        {.first = 0, .second = 1},         {.first = 0, .second = -1},
+        {.first = 0, .second = INT32_MIN}, {.first = INT32_MAX, .second = INT32_MAX},
+    };
+    for (Written w : cases) {
         SCOPED_TRACE(testing::Message() << "first " << w.first << ", second " << w.second);
-        freshWorld();
+        startFresh();
         vehicleQuerySecond = w.second == 0 ? 1 : 0; // the opposite of what the query writes
         sim::addEntity(Kind::Vehicle, 0x40, at(10));
         sim::answerFor(native::vehicleIndexGuard, 0x40, sim::intAnswer(1));
@@ -518,16 +596,30 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
         bool nearFirstHeld, nearSecondHeld;
     };
     const Case cases[] = {
-        {"each ped's own handle: none held", [](int32_t* h, int call) { *h = 0x60 + call; }, 0, false, false},
-        {"a handle that names nothing", [](int32_t* h, int) { *h = INT32_MIN; }, 0, true, true},
-        {"a different junk value each time", [](int32_t* h, int call) { *h = call % 2 ? -1 : INT32_MAX; }, 0,
-         true, true},
-        {"nothing: the second horse's handle left from before", [](int32_t*, int) {}, nearSecond, true,
-         false},
+        {.name = "each ped's own handle: none held",
+         .write = [](int32_t* h, int call) { *h = nearFirst + call; },
+         .before = 0,
+         .nearFirstHeld = false,
+         .nearSecondHeld = false},
+        {.name = "a handle that names nothing",
+         .write = [](int32_t* h, int) { *h = INT32_MIN; },
+         .before = 0,
+         .nearFirstHeld = true,
+         .nearSecondHeld = true},
+        {.name = "a different junk value each time",
+         .write = [](int32_t* h, int call) { *h = call % 2 ? -1 : INT32_MAX; },
+         .before = 0,
+         .nearFirstHeld = true,
+         .nearSecondHeld = true},
+        {.name = "nothing: the second horse's handle left from before",
+         .write = [](int32_t*, int) {},
+         .before = nearSecond,
+         .nearFirstHeld = true,
+         .nearSecondHeld = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        freshWorld();
+        startFresh();
         for (EntityHandle h : {nearFirst, nearSecond, farHeld})
             livingHorse(sim::addEntity(Kind::Ped, h, at(10)));
         sim::findEntity(farHeld)->position = at(900);
@@ -546,7 +638,7 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
 
     // The player's-horse release may rewrite playerHorseHandle itself: here with a listed horse's
     // handle, which is then that horse's player's horse, as the native writes nothing more.
-    freshWorld();
+    startFresh();
     sim::world().releaseRewritesSlot = true;
     sim::Entity& playersHorse = sim::addEntity(Kind::Ped, 0x70, at(900)); // fails the ped filter
     playersHorse.model = horseModel;

@@ -12,7 +12,7 @@ struct NativeCallTest : HostTest {};
 
 TEST_F(NativeCallTest, ArgumentsAreEncodedInTheirSlots) {
     int32_t place = 0;
-    callVoid(probe, static_cast<EntityHandle>(-1), signExtended(-1), 1.5f, -2.0f, &place, true, 0x9BA3F8C6u);
+    callVoid(probe, static_cast<EntityHandle>(-1), signExtended(-1), 1.5f, -2.0f, &place, true, 0xA1B2C3D4u);
     ASSERT_EQ(sim::record().size(), 1u);
     const std::vector<uint64_t> expected = {0x00000000FFFFFFFFull,
                                             0xFFFFFFFFFFFFFFFFull,
@@ -20,7 +20,7 @@ TEST_F(NativeCallTest, ArgumentsAreEncodedInTheirSlots) {
                                             0xC0000000ull,
                                             reinterpret_cast<uintptr_t>(&place),
                                             1ull,
-                                            0x9BA3F8C6ull};
+                                            0xA1B2C3D4ull};
     EXPECT_EQ(sim::record()[0].arguments, expected);
     EXPECT_EQ(sim::record()[0].hash, probe);
 }

@@ -31,12 +31,14 @@ std::vector<Step> pass(const std::vector<Step>& objectSteps) {
                  {waited(0)}});
 }
 
-std::vector<Step> firstGroup(EntityHandle h) {
+// The skip group: all three asked, whatever they answer.
+std::vector<Step> skipGroup(EntityHandle h) {
     return {positionOf(player), call(native::objectFilterFirst, {arg(h)}), exclusionOf(h),
             call(native::objectFilterSecond, {arg(h)})};
 }
 
-std::vector<Step> secondGroup(EntityHandle h, int asked) {
+// The let-through group, up to the one that ends it.
+std::vector<Step> letThroughGroup(EntityHandle h, int asked) {
     const uint64_t group[] = {native::objectPassFirst, native::objectPassSecond, native::objectPassThird,
                               native::objectSkipLast};
     std::vector<Step> steps;
@@ -51,7 +53,7 @@ std::vector<Step> modelExclusion(EntityHandle h) {
 
 // Everything up to and including the held query, for an object that passes the filters.
 std::vector<Step> upToHeld(EntityHandle h) {
-    return join({firstGroup(h), secondGroup(h, 4), modelExclusion(h), {positionOf(h), heldOf(h)}});
+    return join({skipGroup(h), letThroughGroup(h, 4), modelExclusion(h), {positionOf(h), heldOf(h)}});
 }
 
 // The first landmark test of a cold set asks every name's hash, in the listed order.
@@ -86,15 +88,8 @@ int nativeEvents() {
 }
 
 struct ObjectTrackerTest : HostTest {
-    void SetUp() override {
-        HostTest::SetUp();
-        fresh("");
-    }
-    // A cold landmark set, settings from iniText, a ready world with the player at the origin.
-    static void fresh(const std::string& iniText) {
-        sim::reset();
-        forgetLandmarkHashes();
-        loadSettingsFrom(iniText);
+    // A ready world with the player at the origin (and the landmark set cold, as after any reset).
+    void arrange() override {
         readyToTrack();
         sim::world().playerCharacter = player;
         sim::addEntity(Kind::Ped, excludedEntity, {3, 0, 0}).model = excludedModel;
@@ -110,28 +105,29 @@ struct ObjectTrackerTest : HostTest {
 
 // ---- filters and the model exclusion ----
 
-TEST_F(ObjectTrackerTest, EachOfTheFirstGroupAloneSkipsAtAnyDistanceAfterAllThreeAreAsked) {
+TEST_F(ObjectTrackerTest, EachOfTheSkipGroupAloneSkipsAtAnyDistanceAfterAllThreeAreAsked) {
     constexpr EntityHandle negative = -0x40; // zero-extended to the filters, sign-extended to the exclusion
     enum Filter { First, Exclusion, Second };
     struct Placement {
         float x;
         bool held;
     };
+    const Placement placements[] = {{.x = 10, .held = false}, {.x = 5000, .held = true}};
     for (Filter filter : {First, Exclusion, Second}) {
-        for (Placement placement : {Placement{10, false}, Placement{5000, true}}) {
+        for (Placement placement : placements) {
             SCOPED_TRACE(testing::Message() << "filter " << filter << " at " << placement.x);
-            fresh("");
+            startFresh();
             addObject(negative, placement.x, plainModel, placement.held);
             if (filter == First) sim::answerFor(native::objectFilterFirst, negative, sim::intAnswer(1));
             if (filter == Exclusion) sim::findEntity(negative)->excluded = 0x100000000ull; // high half only
             if (filter == Second) sim::answerFor(native::objectFilterSecond, negative, sim::intAnswer(-1));
-            expectSteps(onePass(), pass(firstGroup(negative)));
+            expectSteps(onePass(), pass(skipGroup(negative)));
             EXPECT_EQ(sim::findEntity(negative)->held, placement.held);
         }
     }
 }
 
-TEST_F(ObjectTrackerTest, FirstGroupFiltersAreReadAsThirtyTwoBits) {
+TEST_F(ObjectTrackerTest, SkipGroupFiltersAreReadAsThirtyTwoBits) {
     addObject(object, 10, plainModel, false);
     sim::answerFor(native::objectFilterFirst, object, sim::word64Answer(0x100000000ull));
     sim::answerFor(native::objectFilterSecond, object, sim::word64Answer(0xFFFFFFFF00000000ull));
@@ -139,25 +135,28 @@ TEST_F(ObjectTrackerTest, FirstGroupFiltersAreReadAsThirtyTwoBits) {
     EXPECT_TRUE(sim::findEntity(object)->held);
 }
 
-TEST_F(ObjectTrackerTest, SecondGroupStopsAtTheFirstNonzeroAndOnlyTheFourthSkips) {
+TEST_F(ObjectTrackerTest, LetThroughGroupStopsAtTheFirstNonzeroAndOnlyTheLastSkips) {
     struct Case {
         int32_t answers[4];
         int asked;
         bool skipped;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0}, 4, false}, {{0, 0, 0, 1}, 4, true},   {{1, 0, 0, 1}, 1, false},
-        {{0, 1, 0, 1}, 2, false}, {{0, 0, -1, 1}, 3, false},
+        {.answers = {0, 0, 0, 0}, .asked = 4, .skipped = false},
+        {.answers = {0, 0, 0, 1}, .asked = 4, .skipped = true},
+        {.answers = {1, 0, 0, 1}, .asked = 1, .skipped = false},
+        {.answers = {0, 1, 0, 1}, .asked = 2, .skipped = false},
+        {.answers = {0, 0, -1, 1}, .asked = 3, .skipped = false},
     };
     const uint64_t group[] = {native::objectPassFirst, native::objectPassSecond, native::objectPassThird,
                               native::objectSkipLast};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.answers[0] << c.answers[1] << c.answers[2] << c.answers[3]);
-        fresh("");
+        startFresh();
         addObject(object, 10, plainModel, false);
         for (int i = 0; i < 4; ++i)
             sim::answerFor(group[i], object, sim::intAnswer(c.answers[i]));
-        std::vector<Step> steps = join({firstGroup(object), secondGroup(object, c.asked)});
+        std::vector<Step> steps = join({skipGroup(object), letThroughGroup(object, c.asked)});
         if (!c.skipped) {
             steps = join(
                 {steps,
@@ -172,9 +171,9 @@ TEST_F(ObjectTrackerTest, SecondGroupStopsAtTheFirstNonzeroAndOnlyTheFourthSkips
 TEST_F(ObjectTrackerTest, TheExcludedEntitysModelSkipsEvenHeldAndFarAskedAnewForEveryObject) {
     addObject(object, 5000, excludedModel, true);
     addObject(object + 1, 5000, excludedModel, true);
-    expectSteps(onePass(),
-                pass(join({firstGroup(object), secondGroup(object, 4), modelExclusion(object),
-                           firstGroup(object + 1), secondGroup(object + 1, 4), modelExclusion(object + 1)})));
+    expectSteps(onePass(), pass(join({skipGroup(object), letThroughGroup(object, 4), modelExclusion(object),
+                                      skipGroup(object + 1), letThroughGroup(object + 1, 4),
+                                      modelExclusion(object + 1)})));
     EXPECT_TRUE(sim::findEntity(object)->held);
     EXPECT_TRUE(sim::findEntity(object + 1)->held);
 }
@@ -199,47 +198,96 @@ TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgains
         const char* name;
         uint32_t model;
         float x;
-        bool held, inTown;
-        const char* ini;
+        bool held;
+        bool inTown = false;
+        const char* ini = "";
         bool heldAfter;
         std::vector<Step> afterHeld; // the object's calls after its held query
     };
+    const std::vector<Step> beyond1200 = {distance(origin, at(justBeyond1200))};
     const Case cases[] = {
-        {"landmark held exactly at 1200: kept", sign, 1200, true, false, "", true,
-         join({warmUp(), {distance(origin, at(1200))}})},
-        {"landmark held just beyond 1200: released", sign, justBeyond1200, true, false, "", false,
-         join({warmUp(), {distance(origin, at(justBeyond1200))}, released(object)})},
-        {"landmark just beyond 1200 where the wilderness range is 2000: released", sign, justBeyond1200, true,
-         false, wide, false, join({warmUp(), {distance(origin, at(justBeyond1200))}, released(object)})},
-        {"landmark just beyond 1200 in a town whose range is 2000: released", sign, justBeyond1200, true,
-         true, wide, false, join({warmUp(), {distance(origin, at(justBeyond1200))}, released(object)})},
-        {"numeric landmark just beyond 1200: released", 0x1308875C, justBeyond1200, true, false, "", false,
-         join({warmUp(), {distance(origin, at(justBeyond1200))}, released(object)})},
-        {"landmark beyond the wilderness range within 1200: kept", sign, 1199, true, false, "", true,
-         join({warmUp(), {distance(origin, at(1199))}})},
-        {"landmark in a town beyond the town range: kept", sign, 500, true, true, "", true,
-         join({warmUp(), {distance(origin, at(500))}})},
-        {"landmark not held exactly at the add range: held like any object",
-         sign,
-         60,
-         false,
-         false,
-         "",
-         true,
-         {distance(origin, at(60)), guard(), holdOf(object)}},
-        {"landmark not held beyond 1200: left alone", sign, 5000, false, false, "", false,
-         join({{distance(origin, at(5000))}, warmUp(), {guard()}})},
-        {"object held beyond the wilderness range within 1200: released by the zone", plainModel, 700, true,
-         false, "", false,
-         join({warmUp(), {townTestAt(at(700)), distance(origin, at(700))}, released(object)})},
-        {"object held in a town beyond the town range: released", plainModel, 350, true, true, "", false,
-         join({warmUp(), {townTestAt(at(350)), distance(origin, at(350))}, released(object)})},
-        {"object held beyond 1200 within a wilderness range of 2000: kept", plainModel, 1500, true, false,
-         wide, true, join({warmUp(), {townTestAt(at(1500)), distance(origin, at(1500))}})},
+        {.name = "landmark held exactly at 1200: kept",
+         .model = sign,
+         .x = 1200,
+         .held = true,
+         .heldAfter = true,
+         .afterHeld = join({warmUp(), {distance(origin, at(1200))}})},
+        {.name = "landmark held just beyond 1200: released",
+         .model = sign,
+         .x = justBeyond1200,
+         .held = true,
+         .heldAfter = false,
+         .afterHeld = join({warmUp(), beyond1200, released(object)})},
+        {.name = "landmark just beyond 1200 where the wilderness range is 2000: released",
+         .model = sign,
+         .x = justBeyond1200,
+         .held = true,
+         .ini = wide,
+         .heldAfter = false,
+         .afterHeld = join({warmUp(), beyond1200, released(object)})},
+        {.name = "landmark just beyond 1200 in a town whose range is 2000: released",
+         .model = sign,
+         .x = justBeyond1200,
+         .held = true,
+         .inTown = true,
+         .ini = wide,
+         .heldAfter = false,
+         .afterHeld = join({warmUp(), beyond1200, released(object)})},
+        {.name = "numeric landmark just beyond 1200: released",
+         .model = landmarkNumericHashes[landmarkNumericCount - 1],
+         .x = justBeyond1200,
+         .held = true,
+         .heldAfter = false,
+         .afterHeld = join({warmUp(), beyond1200, released(object)})},
+        {.name = "landmark beyond the wilderness range within 1200: kept",
+         .model = sign,
+         .x = 1199,
+         .held = true,
+         .heldAfter = true,
+         .afterHeld = join({warmUp(), {distance(origin, at(1199))}})},
+        {.name = "landmark in a town beyond the town range: kept",
+         .model = sign,
+         .x = 500,
+         .held = true,
+         .inTown = true,
+         .heldAfter = true,
+         .afterHeld = join({warmUp(), {distance(origin, at(500))}})},
+        {.name = "landmark not held exactly at the add range: held like any object",
+         .model = sign,
+         .x = 60,
+         .held = false,
+         .heldAfter = true,
+         .afterHeld = {distance(origin, at(60)), guard(), holdOf(object)}},
+        {.name = "landmark not held beyond 1200: left alone",
+         .model = sign,
+         .x = 5000,
+         .held = false,
+         .heldAfter = false,
+         .afterHeld = join({{distance(origin, at(5000))}, warmUp(), {guard()}})},
+        {.name = "object held beyond the wilderness range within 1200: released by the zone",
+         .model = plainModel,
+         .x = 700,
+         .held = true,
+         .heldAfter = false,
+         .afterHeld = join({warmUp(), {townTestAt(at(700)), distance(origin, at(700))}, released(object)})},
+        {.name = "object held in a town beyond the town range: released",
+         .model = plainModel,
+         .x = 350,
+         .held = true,
+         .inTown = true,
+         .heldAfter = false,
+         .afterHeld = join({warmUp(), {townTestAt(at(350)), distance(origin, at(350))}, released(object)})},
+        {.name = "object held beyond 1200 within a wilderness range of 2000: kept",
+         .model = plainModel,
+         .x = 1500,
+         .held = true,
+         .ini = wide,
+         .heldAfter = true,
+         .afterHeld = join({warmUp(), {townTestAt(at(1500)), distance(origin, at(1500))}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh(c.ini);
+        startFresh(c.ini);
         addObject(object, c.x, c.model, c.held);
         if (c.inTown) sim::world().towns.push_back({c.x, 0, 5});
         expectSteps(onePass(), pass(join({upToHeld(object), c.afterHeld})));
@@ -258,7 +306,7 @@ TEST_F(ObjectTrackerTest, WorldNotReadyAsksOnlyForThePlayersCharacter) {
 TEST_F(ObjectTrackerTest, ACountOfZeroOrLessStillAsksForTheExcludedModelEntity) {
     for (int count : {0, -3}) {
         SCOPED_TRACE(count);
-        fresh("");
+        startFresh();
         addObject(object, 10, plainModel, false);
         sim::overrideCount(Kind::Object, count);
         // The player's character -5 goes out as 0xFFFFFFFFFFFFFFFB.
@@ -270,11 +318,7 @@ TEST_F(ObjectTrackerTest, ACountOfZeroOrLessStillAsksForTheExcludedModelEntity) 
 // ---- the landmark test: the set, asked once, decides as the literal reading ----
 
 struct LandmarkModelsTest : HostTest {
-    void SetUp() override {
-        HostTest::SetUp();
-        forgetLandmarkHashes();
-        sim::addEntity(Kind::Object, object, origin);
-    }
+    void arrange() override { sim::addEntity(Kind::Object, object, origin); }
     static std::vector<uint32_t> members() {
         std::vector<uint32_t> hashes(landmarkNumericHashes, landmarkNumericHashes + landmarkNumericCount);
         for (const char* name : landmarkModelNames)
@@ -337,15 +381,16 @@ TEST_F(ObjectTrackerTest, ReleaseBranchCallsWarmOursAgainstTheLiteralReading) {
         uint32_t model;
     };
     const Case cases[] = {
-        {"landmark 0x8AA70458 (first numeric)", 0x8AA70458},
-        {"landmark p_bee_str_sign_7_2 (first name)", sim::modelNameHash("p_bee_str_sign_7_2")},
-        {"landmark p_swa_rd_06 (last name)", sim::modelNameHash("p_swa_rd_06")},
-        {"non-landmark", plainModel},
+        {.name = "the first numeric landmark", .model = landmarkNumericHashes[0]},
+        {.name = "the first named landmark", .model = sim::modelNameHash(landmarkModelNames[0])},
+        {.name = "the last named landmark",
+         .model = sim::modelNameHash(landmarkModelNames[landmarkNameCount - 1])},
+        {.name = "non-landmark", .model = plainModel},
     };
     printf("native calls per held object in the release branch, warm (landmark test in brackets):\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh("");
+        startFresh();
         addObject(object, 5000, c.model, true);
         sim::startScript(objectTracker);
         sim::runFrame(); // warms the set

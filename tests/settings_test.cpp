@@ -1,4 +1,4 @@
-// Settings as the module loads them from KelmTarrow.ini in the current directory.
+// Settings as the module loads them from its settings file.
 #include "support.h"
 
 using namespace test;
@@ -48,7 +48,10 @@ TEST_F(SettingsTest, AnyNonzeroValueSwitchesACategoryOn) {
     const struct {
         const char* value;
         bool on;
-    } cases[] = {{"0", false}, {"1", true}, {"2", true}, {"-1", true}, {"0x10", true}, {"abc", false}};
+    } cases[] = {
+        {.value = "0", .on = false}, {.value = "1", .on = true},    {.value = "2", .on = true},
+        {.value = "-1", .on = true}, {.value = "0x10", .on = true}, {.value = "abc", .on = false},
+    };
     for (auto c : cases) {
         SCOPED_TRACE(c.value);
         loadSettingsFrom(std::string("[TARROW]\nTrack_Corpses=") + c.value +

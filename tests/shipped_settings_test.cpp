@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include "host/platform.h"
 #include "support.h"
@@ -31,23 +32,9 @@ std::string readFile(const std::string& path) {
     return text;
 }
 
-struct Setting {
-    std::string section, key;
-    int32_t defaultValue;
-};
-
-std::vector<Setting> settingsTable() {
-    std::vector<Setting> table;
-    std::istringstream lines(readFile(sourceRoot + "/tests/data/settings_table.txt"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        Setting setting;
-        std::istringstream fields(line);
-        fields >> setting.section >> setting.key >> setting.defaultValue;
-        table.push_back(setting);
-    }
-    return table;
+// What a setting holds after a load: a flag as 0 or 1, a number as read.
+int32_t loadedValue(const Setting& setting) {
+    return setting.flag ? (sharedState.*setting.flag ? 1 : 0) : sharedState.*setting.value;
 }
 
 const std::string shippedPath = sourceRoot + "/dist/KelmTarrow.ini";
@@ -55,25 +42,17 @@ const std::string shippedPath = sourceRoot + "/dist/KelmTarrow.ini";
 struct ShippedSettingsTest : HostTest {};
 
 TEST_F(ShippedSettingsTest, EveryKeyIsInTheFileWithItsDefault) {
-    std::vector<Setting> table = settingsTable();
-    ASSERT_EQ(table.size(), 11u);
     // A default that no key has: an answer equal to the table's comes from the file, not the fallback.
-    for (const Setting& s : table)
-        EXPECT_EQ(readSettingInt(s.section.c_str(), s.key.c_str(), -424242, shippedPath.c_str()),
-                  s.defaultValue)
+    for (const Setting& s : settings)
+        EXPECT_EQ(readSettingInt(s.section, s.key, -424242, shippedPath.c_str()), s.defaultValue)
             << s.section << " " << s.key;
 
     // The load sequence, as the module runs it on the file.
     std::string text = readFile(shippedPath);
     ASSERT_FALSE(text.empty());
     loadSettingsFrom(text);
-    const int32_t loaded[] = {
-        sharedState.trackVehicles,   sharedState.trackWeapons,       sharedState.trackCorpses,
-        sharedState.trackObjects,    sharedState.trackLivingHorses,  sharedState.addRange,
-        sharedState.horseAddRange,   sharedState.townDeletionRange,  sharedState.wildernessDeletionRange,
-        sharedState.governorEnabled, sharedState.lowestAcceptableFps};
-    for (size_t i = 0; i < table.size(); ++i)
-        EXPECT_EQ(loaded[i], table[i].defaultValue) << table[i].key;
+    for (const Setting& s : settings)
+        EXPECT_EQ(loadedValue(s), s.defaultValue) << s.key;
 }
 
 // Every line is blank, a note, a section header, or one key of that section set to its default.
@@ -81,7 +60,7 @@ TEST_F(ShippedSettingsTest, EveryKeyIsInTheFileWithItsDefault) {
 TEST_F(ShippedSettingsTest, NotesFormNoKeysAndEachKeyStandsOnceInItsSection) {
     std::map<std::string, std::string> sectionOf;
     std::map<std::string, int32_t> defaultOf;
-    for (const Setting& s : settingsTable()) {
+    for (const Setting& s : settings) {
         sectionOf[s.key] = s.section;
         defaultOf[s.key] = s.defaultValue;
     }

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "core/plugin_state.h"
+
 namespace test {
 
 std::string describe(const Step& step) {
@@ -82,24 +84,25 @@ void expectSteps(int script, const std::vector<Step>& expected) {
     expectSteps(eventsOf(script), expected);
 }
 
+// Runs load with the path of a file that holds iniText, or of no file when it is empty; the file
+// is gone afterwards.
+template <typename Load> static void withSettingsFile(const std::string& iniText, Load load) {
+    char path[] = "/tmp/tarrow-settings-XXXXXX";
+    int descriptor = mkstemp(path);
+    if (descriptor < 0) {
+        ADD_FAILURE() << "cannot make a settings file in /tmp";
+        return;
+    }
+    bool written = write(descriptor, iniText.data(), iniText.size()) == static_cast<ssize_t>(iniText.size());
+    close(descriptor);
+    if (!written) ADD_FAILURE() << "cannot write " << path;
+    if (iniText.empty()) unlink(path);
+    load(path);
+    unlink(path);
+}
+
 void loadSettingsFrom(const std::string& iniText) {
-    static std::string directory;
-    if (directory.empty()) {
-        char pattern[] = "/tmp/tarrow-settings-XXXXXX";
-        directory = mkdtemp(pattern);
-    }
-    std::string path = directory + "/KelmTarrow.ini";
-    unlink(path.c_str());
-    if (!iniText.empty()) {
-        FILE* file = fopen(path.c_str(), "wb");
-        fwrite(iniText.data(), 1, iniText.size(), file);
-        fclose(file);
-    }
-    char previous[4096];
-    if (!getcwd(previous, sizeof previous)) previous[0] = 0;
-    if (chdir(directory.c_str()) != 0) ADD_FAILURE() << "cannot enter " << directory;
-    loadSharedState(settingsPath);
-    if (previous[0] && chdir(previous) != 0) ADD_FAILURE() << "cannot return to " << previous;
+    withSettingsFile(iniText, loadSharedState);
 }
 
 std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
@@ -134,9 +137,10 @@ void readyToTrack() {
     sharedState.frameRateHealthy = true;
 }
 
-void HostTest::SetUp() {
+void HostTest::startFresh(const std::string& iniText) {
     sim::reset();
-    loadSettingsFrom("");
+    withSettingsFile(iniText, resetPluginState);
+    arrange();
 }
 
 } // namespace test

@@ -105,13 +105,18 @@ std::vector<sim::Event> eventsOf(int script);
 void expectSteps(int script, const std::vector<Step>& expected);
 void expectSteps(const std::vector<sim::Event>& events, const std::vector<Step>& expected);
 
-// Loads the settings from an INI text (empty: no file at all), as the module does at load.
+// Loads the settings alone from an INI text (empty: no file at all), as the module does at load.
 void loadSettingsFrom(const std::string& iniText);
 
-// Every test starts from a reset world and the default settings, without a file.
+// Every test starts from a reset world and a reset plugin on the default settings, without a file.
 class HostTest : public ::testing::Test {
   protected:
-    void SetUp() override;
+    void SetUp() override { startFresh(); }
+    // The one fixture: the stand-in world reset, the plugin's whole state reset with the settings of
+    // iniText (empty: no file), then the fixture's own arrangement. A table of cases calls it per row.
+    void startFresh(const std::string& iniText = "");
+    // What a fixture adds to every fresh start.
+    virtual void arrange() {}
 };
 
 } // namespace test

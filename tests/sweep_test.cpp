@@ -12,11 +12,7 @@ constexpr EntityHandle pickup = 0x2A;
 constexpr Vector3 origin{0, 0, 0};
 
 struct SweepTest : HostTest {
-    void SetUp() override {
-        HostTest::SetUp();
-        ready();
-    }
-    static void ready() { readyToTrack(); }
+    void arrange() override { readyToTrack(); }
 };
 
 std::vector<Step> pass(Kind kind, const std::vector<Step>& entitySteps) {
@@ -36,62 +32,61 @@ struct Road {
 
 TEST_F(SweepTest, EveryRoadOfOnePickup) {
     const Road roads[] = {
-        {"exactly at the add range: held",
-         60,
-         false,
-         false,
-         true,
-         {positionOf(pickup), heldOf(pickup), distance(origin, at(60)), guard(), holdOf(pickup)}},
-        {"just beyond the add range: left alone",
-         60.01f,
-         false,
-         false,
-         false,
-         {positionOf(pickup), heldOf(pickup), distance(origin, at(60.01f)), townTestAt(at(60.01f))}},
-        {"held within the wilderness range: only the queries",
-         450,
-         true,
-         false,
-         true,
-         {positionOf(pickup), heldOf(pickup), townTestAt(at(450)), distance(origin, at(450))}},
-        {"held exactly at the wilderness range: kept",
-         600,
-         true,
-         false,
-         true,
-         {positionOf(pickup), heldOf(pickup), townTestAt(at(600)), distance(origin, at(600))}},
-        {"held just beyond the wilderness range: released",
-         600.1f,
-         true,
-         false,
-         false,
-         {positionOf(pickup), heldOf(pickup), townTestAt(at(600.1f)), distance(origin, at(600.1f)), guard(),
-          exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
-        {"held in a town exactly at the town range: kept",
-         300,
-         true,
-         true,
-         true,
-         {positionOf(pickup), heldOf(pickup), townTestAt(at(300)), distance(origin, at(300))}},
-        {"held in a town beyond the town range: released",
-         300.5f,
-         true,
-         true,
-         false,
-         {positionOf(pickup), heldOf(pickup), townTestAt(at(300.5f)), distance(origin, at(300.5f)), guard(),
-          exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
-        {"held in a town beyond even the wilderness range: the town range decides",
-         700,
-         true,
-         true,
-         false,
-         {positionOf(pickup), heldOf(pickup), townTestAt(at(700)), distance(origin, at(700)), guard(),
-          exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+        {.name = "exactly at the add range: held",
+         .x = 60,
+         .held = false,
+         .inTown = false,
+         .heldAfter = true,
+         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(60)), guard(), holdOf(pickup)}},
+        {.name = "just beyond the add range: left alone",
+         .x = 60.01f,
+         .held = false,
+         .inTown = false,
+         .heldAfter = false,
+         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(60.01f)), townTestAt(at(60.01f))}},
+        {.name = "held within the wilderness range: only the queries",
+         .x = 450,
+         .held = true,
+         .inTown = false,
+         .heldAfter = true,
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(450)), distance(origin, at(450))}},
+        {.name = "held exactly at the wilderness range: kept",
+         .x = 600,
+         .held = true,
+         .inTown = false,
+         .heldAfter = true,
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(600)), distance(origin, at(600))}},
+        {.name = "held just beyond the wilderness range: released",
+         .x = 600.1f,
+         .held = true,
+         .inTown = false,
+         .heldAfter = false,
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(600.1f)), distance(origin, at(600.1f)),
+                   guard(), exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+        {.name = "held in a town exactly at the town range: kept",
+         .x = 300,
+         .held = true,
+         .inTown = true,
+         .heldAfter = true,
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(300)), distance(origin, at(300))}},
+        {.name = "held in a town beyond the town range: released",
+         .x = 300.5f,
+         .held = true,
+         .inTown = true,
+         .heldAfter = false,
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(300.5f)), distance(origin, at(300.5f)),
+                   guard(), exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+        {.name = "held in a town beyond even the wilderness range: the town range decides",
+         .x = 700,
+         .held = true,
+         .inTown = true,
+         .heldAfter = false,
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(700)), distance(origin, at(700)),
+                   guard(), exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        sim::reset();
-        ready();
+        startFresh();
         sim::addEntity(Kind::Pickup, pickup, at(road.x)).held = road.held;
         if (road.inTown) sim::world().towns.push_back({road.x, 0, 5});
         expectSteps(onePass(weaponTracker), pass(Kind::Pickup, road.steps));
@@ -105,11 +100,15 @@ TEST_F(SweepTest, FrameRateGateStopsHoldsOnlyWhileTheGovernorIsOn) {
     struct Gate {
         bool healthy, governorEnabled, heldAfter;
     };
-    for (Gate gate : {Gate{false, true, false}, Gate{false, false, true}, Gate{true, true, true}}) {
+    const Gate gates[] = {
+        {.healthy = false, .governorEnabled = true, .heldAfter = false},
+        {.healthy = false, .governorEnabled = false, .heldAfter = true},
+        {.healthy = true, .governorEnabled = true, .heldAfter = true},
+    };
+    for (Gate gate : gates) {
         SCOPED_TRACE(testing::Message()
                      << "healthy " << gate.healthy << ", governor " << gate.governorEnabled);
-        sim::reset();
-        ready();
+        startFresh();
         sharedState.frameRateHealthy = gate.healthy;
         sharedState.governorEnabled = gate.governorEnabled;
         sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
@@ -185,9 +184,37 @@ TEST_F(SweepTest, ExclusionKeepsAHeldPickupWhateverMadeTheHold) {
     EXPECT_TRUE(sim::findEntity(pickup + 1)->held);
 }
 
+TEST_F(SweepTest, TheExclusionQueryOfAHandleWithItsHighBitSetGetsItSignExtended) {
+    // Zero-extended, the handle would name no entity of the game: the exclusion query answers zero
+    // for it, and an excluded pickup is released.
+    constexpr EntityHandle negative = -0x2A;
+    constexpr Vector3 far{900, 0, 0};
+    struct Case {
+        const char* name;
+        uint64_t excluded;
+        bool heldAfter;
+    };
+    const Case cases[] = {
+        {.name = "excluded: kept", .excluded = 1, .heldAfter = true},
+        {.name = "not excluded: released", .excluded = 0, .heldAfter = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh();
+        sim::Entity& entity = sim::addEntity(Kind::Pickup, negative, far);
+        entity.held = true;
+        entity.excluded = c.excluded;
+        const Step exclusion = call(native::exclusionQuery, {0xFFFFFFFFFFFFFFD6ull}); // -0x2A, 64 bits
+        std::vector<Step> steps = {positionOf(negative),  heldOf(negative), townTestAt(far),
+                                   distance(origin, far), guard(),          exclusion};
+        if (!c.heldAfter) steps.push_back(releaseOf(native::objectRelease, 0));
+        expectSteps(onePass(weaponTracker), pass(Kind::Pickup, steps));
+        EXPECT_EQ(sim::findEntity(negative)->held, c.heldAfter);
+    }
+}
+
 TEST_F(SweepTest, AddRangeBeyondTheDeletionRangeFlipsEveryPass) {
-    loadSettingsFrom("[RANGE]\nAdd_To_Tracking_Range=700\n");
-    ready();
+    startFresh("[RANGE]\nAdd_To_Tracking_Range=700\n");
     sim::addEntity(Kind::Pickup, pickup, {650, 0, 0});
     sim::startScript(weaponTracker);
     for (int frame = 0; frame < 4; ++frame) {
@@ -199,8 +226,7 @@ TEST_F(SweepTest, AddRangeBeyondTheDeletionRangeFlipsEveryPass) {
 TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
     for (int count : {-5, 0, 40000}) {
         SCOPED_TRACE(count);
-        sim::reset();
-        ready();
+        startFresh();
         for (int i = 0; i < 3; ++i)
             sim::addEntity(Kind::Pickup, pickup + i, {10, 0, 0});
         sim::overrideCount(Kind::Pickup, count);
@@ -227,7 +253,7 @@ TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) 
                                call(native::corpseTest, {arg(near), arg(1)}),
                                guard(),
                                holdOf(near),
-                               call(native::entityOptionCall, {arg(near), arg(211), arg(1)}),
+                               call(native::entityOptionCall, {arg(near), arg(game::heldPedOption), arg(1)}),
                                positionOf(far),
                                heldOf(far),
                                distance(origin, {61, 0, 0}),
@@ -254,8 +280,7 @@ TEST_F(SweepTest, AHeldCorpseIsReleasedWithThePedNativeWithoutAskingTheCorpseTes
 // ---- the thread function ----
 
 TEST_F(SweepTest, ATrackerWhoseFlagIsOffReturnsAtOnce) {
-    loadSettingsFrom("[TARROW]\nTrack_Weapons=0\nTrack_Corpses=0\n");
-    ready();
+    startFresh("[TARROW]\nTrack_Weapons=0\nTrack_Corpses=0\n");
     sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
     sim::startScript(weaponTracker);
     sim::startScript(corpseTracker);

@@ -14,7 +14,6 @@ constexpr EntityHandle wagon = 0x40;
 constexpr EntityHandle otherWagon = 0x41;
 constexpr EntityHandle driver = 0x90;
 constexpr int32_t wagonModel = 0x5A5A;
-constexpr int32_t wagonMarker = 14594;
 constexpr Vector3 origin{0, 0, 0};
 
 std::vector<Step> pass(const std::vector<Step>& vehicleSteps, bool guardOn = false) {
@@ -41,12 +40,13 @@ std::vector<Step> driverIsCorpse(EntityHandle vehicle) {
 Step indexGuardOf(EntityHandle vehicle) {
     return call(native::vehicleIndexGuard, {arg(vehicle)});
 }
-// The index handles are answered as vehicle * 16 + index (see ready()).
+// The index handles are answered as vehicle * 16 + index (see arrange()).
 std::vector<Step> indexBlock(EntityHandle vehicle) {
     std::vector<Step> steps = {indexGuardOf(vehicle)};
-    for (int32_t index = 0; index < 4; ++index) {
+    for (int32_t index = 0; index < game::vehicleIndexCount; ++index) {
         steps.push_back(call(native::vehicleIndexedEntity, {arg(vehicle), arg(index)}));
-        steps.push_back(call(native::entityOptionCall, {arg(vehicle * 16 + index), arg(287), arg(1)}));
+        steps.push_back(call(native::entityOptionCall,
+                             {arg(vehicle * 16 + index), arg(game::vehicleIndexOption), arg(1)}));
     }
     return steps;
 }
@@ -83,14 +83,8 @@ sim::Entity& addWagon(EntityHandle handle, Vector3 position, bool held) {
 struct VehicleTrackerTest : HostTest {
     uint64_t fenceName = 0; // the address the tracker passed for "generic_wagon_fence_core"
 
-    void SetUp() override {
-        HostTest::SetUp();
-        ready();
-    }
-    static void ready() {
+    void arrange() override {
         readyToTrack();
-        vehicleQueryFirst = 0;
-        vehicleQuerySecond = 0;
         sim::answer(native::vehicleIndexedEntity, [](const sim::NativeArguments& a) {
             return sim::intAnswer(a.intAt(0) * 16 + a.intAt(1));
         });
@@ -116,8 +110,7 @@ struct VehicleTrackerTest : HostTest {
 TEST_F(VehicleTrackerTest, CountOfZeroOrLessStillAsksThePlayersPositionAndNoVehicleNative) {
     for (int count : {0, -1}) {
         SCOPED_TRACE(count);
-        sim::reset();
-        ready();
+        startFresh();
         addWagon(wagon, at(10), false);
         sim::overrideCount(Kind::Vehicle, count);
         expectSteps(onePass(), pass({}));
@@ -132,15 +125,17 @@ TEST_F(VehicleTrackerTest, MarkerOrExcludedModelKeepsAVehicleFromBeingHeld) {
         bool heldAfter;
     };
     const Case cases[] = {
-        {"the marker 14594", wagonMarker, 0, false},
-        {"an excluded model", 0, 1, false},
-        {"both", wagonMarker, 1, false},
-        {"a marker next to it: held", wagonMarker - 1, 0, true},
+        {.name = "the wagon marker", .marker = game::wagonMarker, .modelExcluded = 0, .heldAfter = false},
+        {.name = "an excluded model", .marker = 0, .modelExcluded = 1, .heldAfter = false},
+        {.name = "both", .marker = game::wagonMarker, .modelExcluded = 1, .heldAfter = false},
+        {.name = "a marker next to it: held",
+         .marker = game::wagonMarker - 1,
+         .modelExcluded = 0,
+         .heldAfter = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::reset();
-        ready();
+        startFresh();
         addWagon(wagon, at(10), false);
         sim::answerFor(native::markerQuery, wagon, sim::intAnswer(c.marker));
         sim::answerFor(native::vehicleModelExcluded, wagonModel, sim::intAnswer(c.modelExcluded));
@@ -160,11 +155,11 @@ TEST_F(VehicleTrackerTest, MarkerOrExcludedModelKeepsAVehicleFromBeingHeld) {
 TEST_F(VehicleTrackerTest, HoldConditionInTownsAndInTheWilderness) {
     struct Case {
         const char* name;
-        int32_t term;      // 0xE052C1B1CAA4ECE4
-        bool driverCorpse; // the corpse test on the ped 0x2963B5C1637E8A27 gives
+        int32_t term;      // the term test
+        bool driverCorpse; // what the corpse test gives for the vehicle's ped
         bool inTown;
         int32_t second;     // what the vehicle query writes to vehicleQuerySecond
-        int32_t indexGuard; // 0xEA44E97849E9F3DD
+        int32_t indexGuard; // the index guard
         std::vector<Step> steps;
         bool heldAfter;
     };
@@ -172,33 +167,74 @@ TEST_F(VehicleTrackerTest, HoldConditionInTownsAndInTheWilderness) {
     const std::vector<Step> noTerm = join({{termOf(wagon)}, driverIsCorpse(wagon)});
     const std::vector<Step> hold = {guard(), holdOf(wagon)};
     const Case cases[] = {
-        {"wilderness, T by its first native: held, no ped asked", 1, false, false, 1, 1,
-         join({{termOf(wagon), townTestAt(p)}, hold}), true},
-        {"wilderness, T by a corpse at the reins", 0, true, false, 1, 1,
-         join({noTerm, {townTestAt(p)}, hold}), true},
-        {"wilderness, no T, second written zero", 0, false, false, 0, 1,
-         join({noTerm, {townTestAt(p)}, hold}), true},
-        {"wilderness, no T, second set, 0xEA44E97849E9F3DD zero", 0, false, false, 1, 0,
-         join({noTerm, {townTestAt(p), indexGuardOf(wagon)}, hold}), true},
-        {"wilderness, no T, second set, 0xEA44E97849E9F3DD set: neither branch", 0, false, false, 1, 1,
-         join({noTerm, {townTestAt(p), indexGuardOf(wagon)}}), false},
-        {"town, T, second set, 0xEA44E97849E9F3DD set: neither branch",
-         1,
-         false,
-         true,
-         1,
-         1,
-         {termOf(wagon), townTestAt(p), indexGuardOf(wagon)},
-         false},
-        {"town, T, second written zero", 1, false, true, 0, 1, join({{termOf(wagon), townTestAt(p)}, hold}),
-         true},
-        {"town, no T, 0xEA44E97849E9F3DD zero", 0, false, true, 1, 0,
-         join({noTerm, {townTestAt(p), indexGuardOf(wagon)}, hold}), true},
+        {.name = "wilderness, T by the term test: held, no ped asked",
+         .term = 1,
+         .driverCorpse = false,
+         .inTown = false,
+         .second = 1,
+         .indexGuard = 1,
+         .steps = join({{termOf(wagon), townTestAt(p)}, hold}),
+         .heldAfter = true},
+        {.name = "wilderness, T by a corpse at the reins",
+         .term = 0,
+         .driverCorpse = true,
+         .inTown = false,
+         .second = 1,
+         .indexGuard = 1,
+         .steps = join({noTerm, {townTestAt(p)}, hold}),
+         .heldAfter = true},
+        {.name = "wilderness, no T, second written zero",
+         .term = 0,
+         .driverCorpse = false,
+         .inTown = false,
+         .second = 0,
+         .indexGuard = 1,
+         .steps = join({noTerm, {townTestAt(p)}, hold}),
+         .heldAfter = true},
+        {.name = "wilderness, no T, second set, the index guard zero",
+         .term = 0,
+         .driverCorpse = false,
+         .inTown = false,
+         .second = 1,
+         .indexGuard = 0,
+         .steps = join({noTerm, {townTestAt(p), indexGuardOf(wagon)}, hold}),
+         .heldAfter = true},
+        {.name = "wilderness, no T, second set, the index guard set: neither branch",
+         .term = 0,
+         .driverCorpse = false,
+         .inTown = false,
+         .second = 1,
+         .indexGuard = 1,
+         .steps = join({noTerm, {townTestAt(p), indexGuardOf(wagon)}}),
+         .heldAfter = false},
+        {.name = "town, T, second set, the index guard set: neither branch",
+         .term = 1,
+         .driverCorpse = false,
+         .inTown = true,
+         .second = 1,
+         .indexGuard = 1,
+         .steps = {termOf(wagon), townTestAt(p), indexGuardOf(wagon)},
+         .heldAfter = false},
+        {.name = "town, T, second written zero",
+         .term = 1,
+         .driverCorpse = false,
+         .inTown = true,
+         .second = 0,
+         .indexGuard = 1,
+         .steps = join({{termOf(wagon), townTestAt(p)}, hold}),
+         .heldAfter = true},
+        {.name = "town, no T, the index guard zero",
+         .term = 0,
+         .driverCorpse = false,
+         .inTown = true,
+         .second = 1,
+         .indexGuard = 0,
+         .steps = join({noTerm, {townTestAt(p), indexGuardOf(wagon)}, hold}),
+         .heldAfter = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::reset();
-        ready();
+        startFresh();
         addWagon(wagon, p, false);
         if (c.inTown) sim::world().towns.push_back({p.x, 0, 5});
         sim::answerFor(native::vehicleTermTest, wagon, sim::intAnswer(c.term));
@@ -217,7 +253,7 @@ TEST_F(VehicleTrackerTest, HoldConditionInTownsAndInTheWilderness) {
 }
 
 TEST_F(VehicleTrackerTest, SecondQueryValueIsTheOneWrittenForThisVehicleOrKeptFromTheLast) {
-    // No T and 0xEA44E97849E9F3DD set for all three: only vehicleQuerySecond decides.
+    // No T and the index guard set for all three: only vehicleQuerySecond decides.
     const EntityHandle wagons[] = {0x40, 0x41, 0x42};
     for (EntityHandle handle : wagons) {
         addWagon(handle, at(10), false);
@@ -251,34 +287,45 @@ TEST_F(VehicleTrackerTest, WagonFenceReleaseNeedsAllThreeConditionsAndNothingEls
         bool heldAfter;
     };
     const Case cases[] = {
-        {"name test zero", 0, wagon, wagonMarker, false, {}, true},
-        {"the player sits on another vehicle", 1, otherWagon, wagonMarker, false, {playerVehicle()}, true},
-        {"the player's marker differs",
-         1,
-         wagon,
-         wagonMarker - 1,
-         false,
-         {playerVehicle(), playerMarker()},
-         true},
-        {"all three: released without guard, held or exclusion query",
-         1,
-         wagon,
-         wagonMarker,
-         false,
-         {playerVehicle(), playerMarker(), releaseOf(native::vehicleRelease, 0)},
-         false},
-        {"all three while the guard query is nonzero: released",
-         1,
-         wagon,
-         wagonMarker,
-         true,
-         {playerVehicle(), playerMarker(), releaseOf(native::vehicleRelease, 0)},
-         false},
+        {.name = "name test zero",
+         .nameTest = 0,
+         .playersVehicle = wagon,
+         .playersMarker = game::wagonMarker,
+         .guardOn = false,
+         .fenceCalls = {},
+         .heldAfter = true},
+        {.name = "the player sits on another vehicle",
+         .nameTest = 1,
+         .playersVehicle = otherWagon,
+         .playersMarker = game::wagonMarker,
+         .guardOn = false,
+         .fenceCalls = {playerVehicle()},
+         .heldAfter = true},
+        {.name = "the player's marker differs",
+         .nameTest = 1,
+         .playersVehicle = wagon,
+         .playersMarker = game::wagonMarker - 1,
+         .guardOn = false,
+         .fenceCalls = {playerVehicle(), playerMarker()},
+         .heldAfter = true},
+        {.name = "all three: released without guard, held or exclusion query",
+         .nameTest = 1,
+         .playersVehicle = wagon,
+         .playersMarker = game::wagonMarker,
+         .guardOn = false,
+         .fenceCalls = {playerVehicle(), playerMarker(), releaseOf(native::vehicleRelease, 0)},
+         .heldAfter = false},
+        {.name = "all three while the guard query is nonzero: released",
+         .nameTest = 1,
+         .playersVehicle = wagon,
+         .playersMarker = game::wagonMarker,
+         .guardOn = true,
+         .fenceCalls = {playerVehicle(), playerMarker(), releaseOf(native::vehicleRelease, 0)},
+         .heldAfter = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::reset();
-        ready();
+        startFresh();
         addWagon(wagon, at(30), true); // held and well within the deletion range
         sim::answerFor(native::markerQuery, wagon, sim::intAnswer(0));
         wagonFence(c.nameTest, c.playersVehicle, c.playersMarker);
@@ -296,7 +343,7 @@ TEST_F(VehicleTrackerTest, WagonFenceReleaseNeedsAllThreeConditionsAndNothingEls
 TEST_F(VehicleTrackerTest, AVehicleHeldInThePassIsReleasedAgainByTheWagonFence) {
     addWagon(wagon, at(10), false);
     sim::answerFor(native::vehicleTermTest, wagon, sim::intAnswer(1));
-    wagonFence(1, wagon, wagonMarker);
+    wagonFence(1, wagon, game::wagonMarker);
     std::vector<sim::Event> events = onePass();
     expectSteps(events, pass(join({opening(wagon),
                                    decision(wagon, at(10)),
@@ -316,27 +363,26 @@ TEST_F(VehicleTrackerTest, WagonFenceAfterAReleaseThatRewroteTheSlotUsesTheRewri
         bool rewrittenHeldAfter;
     };
     const Case cases[] = {
-        {"the player's vehicle is what the slot now holds: released again",
-         otherWagon,
-         {playerVehicle(), playerMarker(), releaseOf(native::vehicleRelease, 0)},
-         0x42,
-         false},
-        {"the player's vehicle is the one released first: no second release",
-         wagon,
-         {playerVehicle()},
-         otherWagon,
-         true},
+        {.name = "the player's vehicle is what the slot now holds: released again",
+         .playersVehicle = otherWagon,
+         .fenceCalls = {playerVehicle(), playerMarker(), releaseOf(native::vehicleRelease, 0)},
+         .slotAtLast = 0x42,
+         .rewrittenHeldAfter = false},
+        {.name = "the player's vehicle is the one released first: no second release",
+         .playersVehicle = wagon,
+         .fenceCalls = {playerVehicle()},
+         .slotAtLast = otherWagon,
+         .rewrittenHeldAfter = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::reset();
-        ready();
+        startFresh();
         sim::world().releaseRewritesSlot = true;
         addWagon(wagon, at(900), true).releaseWrites = otherWagon;
         sim::Entity& rewritten = addWagon(otherWagon, at(900), true);
         rewritten.listed = false;
         rewritten.releaseWrites = 0x42;
-        wagonFence(1, c.playersVehicle, wagonMarker);
+        wagonFence(1, c.playersVehicle, game::wagonMarker);
         std::vector<sim::Event> events = onePass();
         expectSteps(events,
                     pass(join({opening(wagon),
@@ -361,34 +407,53 @@ TEST_F(VehicleTrackerTest, IndexBlockForEveryVehicleNearOrFarHeldOrNotAndWithHol
     };
     auto near = [](std::vector<Step> tail) { return join({decision(wagon, at(60)), tail}); };
     const Case cases[] = {
-        {"exactly at the add range, held in this pass", 60, false, true, false,
-         near({termOf(wagon), townTestAt(at(60)), guard(), holdOf(wagon)}), true},
-        {"near, frame-rate gate closed", 60, false, false, false, near({termOf(wagon), townTestAt(at(60))}),
-         false},
-        {"near, guard query nonzero", 60, false, true, true,
-         near({termOf(wagon), townTestAt(at(60)), guard()}), false},
-        {"beyond the add range", 100, false, true, false,
-         join({decision(wagon, at(100)), {townTestAt(at(100))}}), false},
-        {"held, within the deletion range",
-         30,
-         true,
-         true,
-         false,
-         {townTestAt(at(30)), distance(origin, at(30))},
-         true},
-        {"held, far, released while the frame-rate gate is closed",
-         900,
-         true,
-         false,
-         false,
-         {townTestAt(at(900)), distance(origin, at(900)), guard(), exclusionOf(wagon),
-          releaseOf(native::vehicleRelease, 0)},
-         false},
+        {.name = "exactly at the add range, held in this pass",
+         .x = 60,
+         .held = false,
+         .healthy = true,
+         .guardOn = false,
+         .branch = near({termOf(wagon), townTestAt(at(60)), guard(), holdOf(wagon)}),
+         .heldAfter = true},
+        {.name = "near, frame-rate gate closed",
+         .x = 60,
+         .held = false,
+         .healthy = false,
+         .guardOn = false,
+         .branch = near({termOf(wagon), townTestAt(at(60))}),
+         .heldAfter = false},
+        {.name = "near, guard query nonzero",
+         .x = 60,
+         .held = false,
+         .healthy = true,
+         .guardOn = true,
+         .branch = near({termOf(wagon), townTestAt(at(60)), guard()}),
+         .heldAfter = false},
+        {.name = "beyond the add range",
+         .x = 100,
+         .held = false,
+         .healthy = true,
+         .guardOn = false,
+         .branch = join({decision(wagon, at(100)), {townTestAt(at(100))}}),
+         .heldAfter = false},
+        {.name = "held, within the deletion range",
+         .x = 30,
+         .held = true,
+         .healthy = true,
+         .guardOn = false,
+         .branch = {townTestAt(at(30)), distance(origin, at(30))},
+         .heldAfter = true},
+        {.name = "held, far, released while the frame-rate gate is closed",
+         .x = 900,
+         .held = true,
+         .healthy = false,
+         .guardOn = false,
+         .branch = {townTestAt(at(900)), distance(origin, at(900)), guard(), exclusionOf(wagon),
+                    releaseOf(native::vehicleRelease, 0)},
+         .heldAfter = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::reset();
-        ready();
+        startFresh();
         sharedState.frameRateHealthy = c.healthy;
         sim::world().guard = c.guardOn ? 1 : 0;
         addWagon(wagon, at(c.x), c.held);

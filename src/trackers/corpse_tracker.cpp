@@ -7,8 +7,8 @@
 static EntityHandle pedHandles[handleCapacity];
 
 // Asked only for a ped that is not held and lies within the add range.
-static bool isCorpse(EntityHandle ped) {
-    return callInt(native::corpseTest, ped, 1) != 0;
+static bool isCorpse(const ListedEntity& ped) {
+    return callInt(native::corpseTest, ped.handle, 1) != 0;
 }
 
 static const Tracker corpseRow = {

@@ -20,46 +20,38 @@ static bool isFree(EntityHandle ped) {
     return callInt(native::horseFreeTest, ped, -1) != 0;
 }
 
-// Replaces the zone and distance steps of the release branch.
-static bool beyondHorseReleaseRange(EntityHandle ped, const Vector3& position, Distance& distance) {
-    float away = measure(distance);
+// The player's horse is asked for every listed ped; only a horse goes on to the held query.
+static bool isHorse(ListedEntity& ped) {
+    int32_t playerId = callInt(native::playerIdQuery);
+    callVoid(native::playerHorseQuery, playerId, &playerHorseHandle);
+    return callInt(native::pedKindQuery, ped.handle) == game::horsePedKind;
+}
+
+static Branch horseDecision(const Tracker& tracker, ListedEntity& horse) {
+    bool inTown = isInTown(horse.position) != 0; // asked whether held or not
+    if (!horse.held && !inTown) {
+        bool blocked = callInt(native::horseBlockTest, horse.handle) != 0;
+        float away = measure(horse.distance);
+        if (!blocked && withinRange(away, *tracker.addRange) && passesModelTest(horse.handle) &&
+            isFree(horse.handle) && horse.handle != playerHorseHandle)
+            return Branch::hold;
+    }
+    return Branch::release;
+}
+
+static bool beyondHorseReleaseRange(ListedEntity& horse) {
+    float away = measure(horse.distance);
     if (beyondRange(away, sharedState.wildernessDeletionRange)) return true; // whatever the zone
-    bool modelPasses = passesModelTest(ped);
-    bool free = isFree(ped);
-    if (!(modelPasses && !free) && isInTown(position.x, position.y, position.z) == 0) return false;
+    bool modelPasses = passesModelTest(horse.handle);
+    bool free = isFree(horse.handle);
+    if (!(modelPasses && !free) && isInTown(horse.position) == 0) return false;
     return beyondRange(away, sharedState.townDeletionRange);
 }
 
-static void horseDecision(const Tracker& tracker, const PlayerView& player, const Vector3& position,
-                          int slotIndex) {
-    EntityHandle* slot = &tracker.handles[slotIndex];
-    // Both halves of each of the first two tests are asked before either is tested.
-    bool held = callInt(native::heldQuery, *slot) != 0;
-    bool inTown = isInTown(position.x, position.y, position.z) != 0;
-    Distance distance = distanceFrom(player.position, position);
-    if (!held && !inTown) {
-        bool blocked = callInt(native::horseBlockTest, *slot) != 0;
-        float away = measure(distance);
-        if (!blocked && withinRange(away, *tracker.addRange) && passesModelTest(*slot) && isFree(*slot) &&
-            *slot != playerHorseHandle) {
-            holdBranch(tracker, *slot); // stopped by a gate, it goes to neither branch
-            return;
-        }
-    }
-    if (beyondHorseReleaseRange(*slot, position, distance)) releaseTail(tracker, slotIndex, held);
-}
-
-static void horseEntitySteps(const Tracker& tracker, const PlayerView& player, int slotIndex) {
-    EntityHandle* slot = &tracker.handles[slotIndex]; // read afresh at every step
-    Vector3 position = callVector3(native::positionQuery, *slot, 1, 1);
-    int32_t playerId = callInt(native::playerIdQuery);
-    callVoid(native::playerHorseQuery, playerId, &playerHorseHandle);
-    if (callInt(native::pedKindQuery, *slot) == game::horsePedKind)
-        horseDecision(tracker, player, position, slotIndex);
-
-    // The player's horse: released whenever listed, held and passing the model test, with no
-    // distance, guard or exclusion query; the slot may already hold what a release left there.
-    if (*slot == playerHorseHandle && callInt(native::heldQuery, playerHorseHandle) != 0 &&
+// The player's horse: released whenever listed, held and passing the model test, with no
+// distance, guard or exclusion query; the slot may already hold what a release left there.
+static void releasePlayersHorse(const PlayerView&, ListedEntity& ped) {
+    if (*ped.slotAddress == playerHorseHandle && callInt(native::heldQuery, playerHorseHandle) != 0 &&
         passesModelTest(playerHorseHandle))
         callVoid(native::pedRelease, &playerHorseHandle);
 }
@@ -70,8 +62,11 @@ static const Tracker horseRow = {
     .addRange = &sharedState.horseAddRange,
     .releaseNative = native::pedRelease,
     .handles = pedHandles,
+    .afterPosition = isHorse,
+    .decide = horseDecision,
     .afterHold = heldPedOption,
-    .entitySteps = horseEntitySteps,
+    .beyondReleaseRange = beyondHorseReleaseRange,
+    .afterBranches = releasePlayersHorse,
 };
 
 void horseTracker() {

@@ -10,41 +10,38 @@
 constexpr float landmarkReleaseDistance = 1200.0f;
 
 static EntityHandle objectHandles[handleCapacity];
-static EntityHandle excludedModelEntity; // asked once per pass; only its model is used
-static uint32_t objectModel;             // the model of the object in hand, asked by the model exclusion
-
 // Asked once per pass, in place of the player's position.
 static void queryExcludedModelEntity(PlayerView& player) {
-    excludedModelEntity = callInt(native::excludedModelEntityQuery, signExtended(player.character));
+    player.excludedModelEntity = callInt(native::excludedModelEntityQuery, signExtended(player.character));
 }
 
-static bool skippedByFilters(EntityHandle object) {
-    // First group: all three are asked, whatever the first answers.
-    bool skip = callInt(native::objectFilterFirst, object) != 0;
-    if (callWord64(native::exclusionQuery, signExtended(object)) != 0) skip = true;
-    if (callInt(native::objectFilterSecond, object) != 0) skip = true;
+static bool skippedByFilters(const PlayerView& player, ListedEntity& object) {
+    EntityHandle handle = object.handle;
+    // The skip group: all three are asked, whatever the first answers.
+    bool skip = callInt(native::objectFilterFirst, handle) != 0;
+    if (callWord64(native::exclusionQuery, signExtended(handle)) != 0) skip = true;
+    if (callInt(native::objectFilterSecond, handle) != 0) skip = true;
     if (skip) return true;
 
-    // Second group: the first nonzero answer ends it; only the last one skips.
-    if (callInt(native::objectPassFirst, object) == 0 && callInt(native::objectPassSecond, object) == 0 &&
-        callInt(native::objectPassThird, object) == 0 && callInt(native::objectSkipLast, object) != 0)
+    // The let-through group: the first nonzero answer ends it; only the last one skips.
+    if (callInt(native::objectPassFirst, handle) == 0 && callInt(native::objectPassSecond, handle) == 0 &&
+        callInt(native::objectPassThird, handle) == 0 && callInt(native::objectSkipLast, handle) != 0)
         return true;
 
-    objectModel = static_cast<uint32_t>(callInt(native::modelQuery, object));
-    return objectModel == static_cast<uint32_t>(callInt(native::modelQuery, excludedModelEntity));
+    object.model = static_cast<uint32_t>(callInt(native::modelQuery, handle));
+    return object.model == static_cast<uint32_t>(callInt(native::modelQuery, player.excludedModelEntity));
 }
 
-static void objectEntitySteps(const Tracker& tracker, const PlayerView& player, int slot) {
+static bool admitObject(const PlayerView& player, ListedEntity& object) {
     // Each object is measured from the player's position as it is asked now.
-    Vector3 playerPosition = callVector3(native::positionQuery, player.character, 1, 1);
-    if (skippedByFilters(tracker.handles[slot])) return;
-    sweepEntity(tracker, playerPosition, slot);
+    object.distance.from = callVector3(native::positionQuery, player.character, 1, 1);
+    return !skippedByFilters(player, object);
 }
 
-// The model is the one the model exclusion just asked for: the landmark test asks the game nothing.
-static bool beyondObjectReleaseRange(Distance& distance) {
-    if (isLandmarkModel(objectModel)) return measure(distance) > landmarkReleaseDistance;
-    return beyondZoneRange(distance);
+// The model is the one the model exclusion asked for: the landmark test asks the game nothing.
+static bool beyondObjectReleaseRange(ListedEntity& object) {
+    if (isLandmarkModel(object.model)) return measure(object.distance) > landmarkReleaseDistance;
+    return beyondZoneRange(object);
 }
 
 static const Tracker objectRow = {
@@ -53,9 +50,9 @@ static const Tracker objectRow = {
     .addRange = &sharedState.addRange,
     .releaseNative = native::objectRelease,
     .handles = objectHandles,
+    .replacesPlayerPosition = queryExcludedModelEntity,
+    .admit = admitObject,
     .beyondReleaseRange = beyondObjectReleaseRange,
-    .afterEnumeration = queryExcludedModelEntity,
-    .entitySteps = objectEntitySteps,
 };
 
 void objectTracker() {

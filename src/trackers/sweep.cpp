@@ -9,8 +9,8 @@ float distanceBetween(float x1, float y1, float z1, float x2, float y2, float z2
     return callFloat(native::distanceQuery, x1, y1, z1, x2, y2, z2);
 }
 
-int32_t isInTown(float x, float y, float z) {
-    return callInt(native::townTest, x, y, z, 1);
+int32_t isInTown(const Vector3& at) {
+    return callInt(native::townTest, at.x, at.y, at.z, 1);
 }
 
 float measure(Distance& distance) {
@@ -25,7 +25,7 @@ float measure(Distance& distance) {
 
 // ---- branches ----
 
-void holdBranch(const Tracker& tracker, EntityHandle entity) {
+static void holdBranch(const Tracker& tracker, EntityHandle entity) {
     if (!sharedState.frameRateHealthy && sharedState.governorEnabled) return; // no new holds while poor
     if (callInt(native::guardQuery) != 0) return;
     callVoid(native::holdCall, entity, 1, 1);
@@ -36,40 +36,47 @@ void heldPedOption(EntityHandle ped) {
     callVoid(native::entityOptionCall, ped, game::heldPedOption, 1);
 }
 
-bool beyondZoneRange(Distance& distance) {
-    const Vector3& at = distance.to;
+bool beyondZoneRange(ListedEntity& entity) {
     int32_t range =
-        isInTown(at.x, at.y, at.z) != 0 ? sharedState.townDeletionRange : sharedState.wildernessDeletionRange;
-    return beyondRange(measure(distance), range);
+        isInTown(entity.position) != 0 ? sharedState.townDeletionRange : sharedState.wildernessDeletionRange;
+    return beyondRange(measure(entity.distance), range);
 }
 
-void releaseTail(const Tracker& tracker, int slot, bool held) {
-    EntityHandle* handle = &tracker.handles[slot];
+static void releaseBranch(const Tracker& tracker, ListedEntity& entity) {
+    bool beyond = tracker.beyondReleaseRange ? tracker.beyondReleaseRange(entity) : beyondZoneRange(entity);
+    if (!beyond) return;
     if (callInt(native::guardQuery) != 0) return;
-    if (!held) return; // only what is held is released
-    if (callWord64(native::exclusionQuery, signExtended(*handle)) != 0) return;
-    callVoid(tracker.releaseNative, static_cast<void*>(handle)); // may rewrite the slot
-}
-
-void releaseBranch(const Tracker& tracker, Distance& distance, int slot, bool held) {
-    bool beyond =
-        tracker.beyondReleaseRange ? tracker.beyondReleaseRange(distance) : beyondZoneRange(distance);
-    if (beyond) releaseTail(tracker, slot, held);
+    if (!entity.held) return; // only what is held is released
+    if (callWord64(native::exclusionQuery, signExtended(*entity.slotAddress)) != 0) return;
+    callVoid(tracker.releaseNative, static_cast<void*>(entity.slotAddress)); // may rewrite the slot
 }
 
 // ---- the sweep ----
 
-void sweepEntity(const Tracker& tracker, const Vector3& playerPosition, int slot) {
-    EntityHandle entity = tracker.handles[slot];
-    Vector3 position = callVector3(native::positionQuery, entity, 1, 1);
-    bool held = callInt(native::heldQuery, entity) != 0;
-    Distance distance = distanceFrom(playerPosition, position);
-    if (!held && withinRange(measure(distance), *tracker.addRange) &&
-        (!tracker.eligible || tracker.eligible(entity))) {
-        holdBranch(tracker, entity);
-        return;
+static Branch holdDecision(const Tracker& tracker, ListedEntity& entity) {
+    if (!entity.held && withinRange(measure(entity.distance), *tracker.addRange) &&
+        (!tracker.eligible || tracker.eligible(entity)))
+        return Branch::hold;
+    return Branch::release;
+}
+
+static void sweepEntity(const Tracker& tracker, const PlayerView& player, int slot) {
+    ListedEntity entity{};
+    entity.slot = slot;
+    entity.slotAddress = &tracker.handles[slot];
+    entity.handle = *entity.slotAddress;
+    entity.distance.from = player.position;
+    if (!tracker.admit || tracker.admit(player, entity)) {
+        entity.position = callVector3(native::positionQuery, entity.handle, 1, 1);
+        entity.distance.to = entity.position;
+        if (!tracker.afterPosition || tracker.afterPosition(entity)) {
+            entity.held = callInt(native::heldQuery, entity.handle) != 0;
+            Branch branch = tracker.decide ? tracker.decide(tracker, entity) : holdDecision(tracker, entity);
+            if (branch == Branch::hold) holdBranch(tracker, entity.handle); // a closed gate: neither
+            if (branch == Branch::release) releaseBranch(tracker, entity);
+        }
     }
-    releaseBranch(tracker, distance, slot, held);
+    if (tracker.afterBranches) tracker.afterBranches(player, entity);
 }
 
 static void sweepPass(const Tracker& tracker) {
@@ -85,18 +92,13 @@ static void sweepPass(const Tracker& tracker) {
     }
     int count = tracker.enumerate(tracker.handles, handleCapacity);
     if (count > handleCapacity) count = handleCapacity; // never read past the array
-    if (tracker.afterEnumeration) {
-        tracker.afterEnumeration(player);
+    if (tracker.replacesPlayerPosition) {
+        tracker.replacesPlayerPosition(player);
     } else {
         player.position = callVector3(native::positionQuery, player.character, 1, 1);
     }
-    for (int slot = 0; slot < count; ++slot) {
-        if (tracker.entitySteps) {
-            tracker.entitySteps(tracker, player, slot);
-        } else {
-            sweepEntity(tracker, player.position, slot);
-        }
-    }
+    for (int slot = 0; slot < count; ++slot)
+        sweepEntity(tracker, player, slot);
 }
 
 void runTracker(const Tracker& tracker) {

@@ -3,8 +3,27 @@
 // held one that lies farther away than its release distance.
 //
 // A tracker is a Tracker row (its flag, enumerator, add range, release native and handle array)
-// plus the departures it needs; a null departure means the sweep's own step. The pieces below are
-// what the trackers that replace whole steps build on, so no tracker writes a branch again.
+// plus the departures it needs; a null departure means the sweep's own step. Each departure is
+// given the entity in hand (ListedEntity), so a tracker keeps nothing between its hooks.
+//
+// The calls are the contract. Every native call is a hop into the game on its main thread, and the
+// game sees nothing of the plugin but those calls: which natives, in which order, with which
+// argument slots. A pass of the sweep makes, in this order:
+//   playerCharacterQuery; nothing more unless the governor judged the world ready;
+//   guardQuery, and if it is nonzero playerIdQuery and readinessTest (nonzero: a 10000 ms sleep
+//   and the pass ends);
+//   the enumeration; positionQuery of the player's character (or the tracker's replacement);
+//   for each listed entity in slot order: the tracker's admission, positionQuery, the tracker's
+//   step after it, heldQuery, the hold decision (distanceQuery when first needed, then the
+//   tracker's eligibility), then one branch:
+//     hold: the frame-rate gate, guardQuery, holdCall, the tracker's step after the hold;
+//     release: the release rule (townTest, distanceQuery, or the tracker's rule), guardQuery,
+//     exclusionQuery of the handle sign-extended, the release native with the slot's address;
+//   then the tracker's closing step; and scriptWait(0).
+// A question is asked only where its answer is needed and never twice unless the list above says
+// so, since each costs the game's frame time. The tests record every call in the stand-in host and
+// compare the whole sequence, arguments included: a reordering or an extra question changes what
+// the game sees, so it must fail a test even when the holds and releases come out the same.
 #pragma once
 #include <stdint.h>
 
@@ -12,12 +31,12 @@
 
 constexpr int handleCapacity = 30000;
 
-struct Tracker;
-
-// Per pass: the player's character, and its position when the pass measures from it.
+// Per pass: the player's character, and what the pass asks about it once.
 struct PlayerView {
     EntityHandle character;
-    Vector3 position;
+    Vector3 position; // when the pass measures from it
+    EntityHandle
+        excludedModelEntity; // the object tracker's, asked in place of the position; only its model is used
 };
 
 // The distance from the player's position to an entity's, asked of the game once, when first needed.
@@ -28,6 +47,20 @@ struct Distance {
     bool measured;
 };
 
+// The entity in hand: filled as the sweep asks, and passed to every departure.
+struct ListedEntity {
+    int slot;                  // its index in the tracker's handle array
+    EntityHandle* slotAddress; // what the release natives are given; a release may rewrite the slot
+    EntityHandle handle;       // as listed: what the slot held before any release
+    Vector3 position;          // from the position query; unset before it
+    bool held;                 // from the held query; unset before it
+    Distance distance;         // from the player's position (an admission may move it) to position
+    uint32_t model;            // where the tracker's admission asked for it, else 0
+};
+
+// Where the hold decision sends an entity.
+enum class Branch { hold, release, neither };
+
 struct Tracker {
     const bool* categoryFlag;
     int (*enumerate)(int* handles, int capacity);
@@ -35,36 +68,36 @@ struct Tracker {
     uint64_t releaseNative;
     EntityHandle* handles; // handleCapacity slots; module-level, so it stays put while a release writes
 
-    // ---- departures ----
-    bool (*eligible)(EntityHandle entity) = nullptr;          // after the add-range test
-    void (*afterHold)(EntityHandle entity) = nullptr;         // right after the hold call
-    bool (*beyondReleaseRange)(Distance& distance) = nullptr; // replaces the zone rule
-    void (*afterEnumeration)(PlayerView& player) = nullptr;   // replaces the player's position query
-    // replaces the entity steps altogether
-    void (*entitySteps)(const Tracker& tracker, const PlayerView& player, int slot) = nullptr;
+    // ---- departures, in the order a pass meets them ----
+    // In place of the player's position query, once per pass after the enumeration.
+    void (*replacesPlayerPosition)(PlayerView& player) = nullptr;
+    // Before the entity's position query; false: the entity goes to neither branch.
+    bool (*admit)(const PlayerView& player, ListedEntity& entity) = nullptr;
+    // Right after the entity's position query; false: no held query, and neither branch.
+    bool (*afterPosition)(ListedEntity& entity) = nullptr;
+    // In the sweep's hold decision, after the add-range test.
+    bool (*eligible)(const ListedEntity& entity) = nullptr;
+    // In place of the sweep's hold decision (not held, within the add range, eligible).
+    Branch (*decide)(const Tracker& tracker, ListedEntity& entity) = nullptr;
+    // Right after the hold call.
+    void (*afterHold)(EntityHandle entity) = nullptr;
+    // In place of the zone rule, in the release branch.
+    bool (*beyondReleaseRange)(ListedEntity& entity) = nullptr;
+    // After the branches, whichever ran, for every listed entity; the slot may hold what a release
+    // left there.
+    void (*afterBranches)(const PlayerView& player, ListedEntity& entity) = nullptr;
 };
 
 // The thread function every tracker is: returns at once when the flag is off.
 void runTracker(const Tracker& tracker);
 
-// ---- pieces of the entity steps ----
+// ---- pieces the departures build on ----
 
-// Position, held, hold decision and branch for the entity in slot, measured from playerPosition.
-void sweepEntity(const Tracker& tracker, const Vector3& playerPosition, int slot);
-// Frame-rate gate, guard query, hold call, after-hold calls.
-void holdBranch(const Tracker& tracker, EntityHandle entity);
-// Range test (the tracker's, or the zone rule), then releaseTail.
-void releaseBranch(const Tracker& tracker, Distance& distance, int slot, bool held);
-// Guard query, held, exclusion query, release call with the slot's address.
-void releaseTail(const Tracker& tracker, int slot, bool held);
 // The option call that both ped trackers make right after a hold.
 void heldPedOption(EntityHandle ped);
 // Beyond the deletion range of the zone the entity stands in.
-bool beyondZoneRange(Distance& distance);
+bool beyondZoneRange(ListedEntity& entity);
 
-inline Distance distanceFrom(const Vector3& from, const Vector3& to) {
-    return Distance{from, to, 0.0f, false};
-}
 float measure(Distance& distance);
 // Ranges are whole numbers in the settings; a distance is compared with them as floats. Exactly
 // at a range is within it; a NaN distance is neither within nor beyond any range.
@@ -77,4 +110,4 @@ inline bool beyondRange(float distance, int32_t range) {
 
 // ---- measuring, by asking the game ----
 float distanceBetween(float x1, float y1, float z1, float x2, float y2, float z2);
-int32_t isInTown(float x, float y, float z);
+int32_t isInTown(const Vector3& at);

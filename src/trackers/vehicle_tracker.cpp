@@ -1,6 +1,6 @@
-// Vehicles. Around the sweep's branches: a vehicle query for every vehicle, an eligibility test
-// and a hold condition, and two steps for every vehicle after its branch (the wagon-fence release
-// and the index block) that read the slot again, so they see what a release left there.
+// Vehicles. Around the sweep's branches: a vehicle query for every vehicle, a hold decision of its
+// own with a hold condition, and two steps for every vehicle after its branch (the wagon-fence
+// release and the index block) that read the slot again, so they see what a release left there.
 #include "vehicle_tracker.h"
 
 #include "core/roster.h"
@@ -13,60 +13,56 @@ int32_t vehicleQuerySecond;
 
 static EntityHandle vehicleHandles[handleCapacity];
 
-static bool holdConditionMet(EntityHandle vehicle, const Vector3& position) {
+static bool askVehicleQuery(ListedEntity& vehicle) {
+    callVoid(native::vehicleQuery, vehicle.handle, &vehicleQueryFirst, &vehicleQuerySecond);
+    return true;
+}
+
+static bool holdConditionMet(const ListedEntity& vehicle) {
     bool term;
-    if (callInt(native::vehicleTermTest, vehicle, -1) != 0) {
+    if (callInt(native::vehicleTermTest, vehicle.handle, -1) != 0) {
         term = true;
     } else {
-        EntityHandle ped = callInt(native::vehiclePedQuery, vehicle);
+        EntityHandle ped = callInt(native::vehiclePedQuery, vehicle.handle);
         term = callInt(native::corpseTest, ped, 1) != 0;
     }
-    bool inTown = isInTown(position.x, position.y, position.z) != 0; // asked whatever the term
+    bool inTown = isInTown(vehicle.position) != 0; // asked whatever the term
     if (!inTown && term) return true;
     if (vehicleQuerySecond == 0) return true;
-    return callInt(native::vehicleIndexGuard, vehicle) == 0;
+    return callInt(native::vehicleIndexGuard, vehicle.handle) == 0;
 }
 
-static void wagonFenceRelease(const PlayerView& player, EntityHandle* slot) {
+static Branch vehicleDecision(const Tracker& tracker, ListedEntity& vehicle) {
+    if (vehicle.held) return Branch::release;
+    // All four values are asked before any is tested.
+    int32_t model = callInt(native::modelQuery, vehicle.handle);
+    bool modelExcluded = callInt(native::vehicleModelExcluded, model) != 0;
+    int32_t marker = callInt(native::markerQuery, vehicle.handle);
+    float away = measure(vehicle.distance);
+    if (!withinRange(away, *tracker.addRange) || modelExcluded || marker == game::wagonMarker)
+        return Branch::release;
+    // A candidate that fails the hold condition goes to neither branch.
+    return holdConditionMet(vehicle) ? Branch::hold : Branch::neither;
+}
+
+static void wagonFenceRelease(const PlayerView& player, EntityHandle* slotAddress) {
     if (callInt(native::namedAssetTest, game::wagonFenceName) == 0) return;
-    if (callInt(native::playerVehicleQuery, player.character, 1) != *slot) return;
+    if (callInt(native::playerVehicleQuery, player.character, 1) != *slotAddress) return;
     if (callInt(native::markerQuery, player.character) != game::wagonMarker) return;
-    callVoid(native::vehicleRelease, slot); // no guard, held or exclusion query before it
+    callVoid(native::vehicleRelease, slotAddress); // no guard, held or exclusion query before it
 }
 
-static void indexBlock(EntityHandle* slot) {
-    if (callInt(native::vehicleIndexGuard, *slot) == 0) return;
+static void indexBlock(const EntityHandle* slotAddress) {
+    if (callInt(native::vehicleIndexGuard, *slotAddress) == 0) return;
     for (int32_t index = 0; index < game::vehicleIndexCount; ++index) {
-        EntityHandle part = callInt(native::vehicleIndexedEntity, *slot, index);
+        EntityHandle part = callInt(native::vehicleIndexedEntity, *slotAddress, index);
         callVoid(native::entityOptionCall, part, game::vehicleIndexOption, 1);
     }
 }
 
-static void vehicleEntitySteps(const Tracker& tracker, const PlayerView& player, int slotIndex) {
-    EntityHandle* slot = &tracker.handles[slotIndex]; // read afresh at every step
-    Vector3 position = callVector3(native::positionQuery, *slot, 1, 1);
-    callVoid(native::vehicleQuery, *slot, &vehicleQueryFirst, &vehicleQuerySecond);
-    bool held = callInt(native::heldQuery, *slot) != 0;
-    Distance distance = distanceFrom(player.position, position);
-
-    bool candidate = false;
-    if (!held) {
-        // All four values are asked before any is tested.
-        int32_t model = callInt(native::modelQuery, *slot);
-        bool modelExcluded = callInt(native::vehicleModelExcluded, model) != 0;
-        int32_t marker = callInt(native::markerQuery, *slot);
-        float away = measure(distance);
-        candidate = withinRange(away, *tracker.addRange) && !modelExcluded && marker != game::wagonMarker;
-    }
-    if (candidate) {
-        // A candidate that fails the hold condition goes to neither branch.
-        if (holdConditionMet(*slot, position)) holdBranch(tracker, *slot);
-    } else {
-        releaseBranch(tracker, distance, slotIndex, held);
-    }
-
-    wagonFenceRelease(player, slot);
-    indexBlock(slot);
+static void afterVehicleBranches(const PlayerView& player, ListedEntity& vehicle) {
+    wagonFenceRelease(player, vehicle.slotAddress);
+    indexBlock(vehicle.slotAddress);
 }
 
 static const Tracker vehicleRow = {
@@ -75,7 +71,9 @@ static const Tracker vehicleRow = {
     .addRange = &sharedState.addRange,
     .releaseNative = native::vehicleRelease,
     .handles = vehicleHandles,
-    .entitySteps = vehicleEntitySteps,
+    .afterPosition = askVehicleQuery,
+    .decide = vehicleDecision,
+    .afterBranches = afterVehicleBranches,
 };
 
 void vehicleTracker() {
