@@ -387,9 +387,11 @@ bool entryMatchesFrameRow() {
 std::string instructionCells(const Row& row) {
     if (row.pluginInstructions < 0) return " | ";
     char cells[64];
-    double perCall = row.nativeCalls > 0 ? static_cast<double>(row.pluginInstructions) / row.nativeCalls : 0;
-    snprintf(cells, sizeof cells, "%.1f | %.1f", static_cast<double>(row.pluginInstructions) / row.entities,
-             perCall);
+    int n =
+        snprintf(cells, sizeof cells, "%.1f | ", static_cast<double>(row.pluginInstructions) / row.entities);
+    if (row.nativeCalls > 0)
+        snprintf(cells + n, sizeof cells - n, "%.1f",
+                 static_cast<double>(row.pluginInstructions) / row.nativeCalls);
     return cells;
 }
 
