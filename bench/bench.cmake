@@ -16,3 +16,7 @@ target_link_libraries(tarrow_bench PRIVATE tarrow_plugin tarrow_sim benchmark::b
 # A short run in the test suite: it fails if a pass allocates, if a floor does not make the calls
 # of its pass, or if the landmark test and its literal reading disagree.
 add_test(NAME bench_smoke COMMAND tarrow_bench --smoke)
+
+# The reader of callgrind's dumps and the baseline's 2% rule, on small files (make test runs the
+# check itself in the bench preset's build).
+add_test(NAME callgrind_reader COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bench/callgrind_test.py)

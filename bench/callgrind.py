@@ -25,7 +25,7 @@ pluginPrefix = os.path.join(sourceRoot, "src") + os.sep
 # Files whose lines inside a plugin function would mean that callgrind filed a function of theirs
 # under src/ (it names a function by the file of its first instructions).
 foreignPrefixes = tuple(os.path.join(sourceRoot, d) + os.sep for d in ("sim", "bench", "tests", "tools"))
-tolerance = 0.02
+tolerancePercent = 2
 
 header = """\
 # Instructions that the plugin's own code (the functions compiled from src/) executes in one warm
@@ -174,12 +174,14 @@ def check(counted, baselinePath, toolchainLine):
         change = now / before - 1
         line = f"{name}: plugin instructions per entity {now:.2f}, baseline {before:.2f} ({change:+.2%})"
         print("callgrind check: " + line)
-        if change > tolerance:
+        # in integers, so that exactly 2% is not a rise beyond it by a rounding
+        scaledNow, scaledBefore = instructions * baseEntities * 100, baseInstructions * entities
+        if scaledNow > scaledBefore * (100 + tolerancePercent):
             failures.append(line)
-        elif change < -tolerance:
+        elif scaledNow < scaledBefore * (100 - tolerancePercent):
             print(f"callgrind check: {name} costs less than its baseline: `make bench-baseline` records it")
     if failures:
-        print(f"\ncallgrind check FAILED: plugin instructions per entity rose more than {tolerance:.0%} "
+        print(f"\ncallgrind check FAILED: plugin instructions per entity rose more than {tolerancePercent}% "
               f"above {os.path.relpath(baselinePath, sourceRoot)}:")
         for failure in failures:
             print("  " + failure)
