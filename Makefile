@@ -39,10 +39,12 @@ sanitize: deps
 	cmake --build --preset sanitize
 
 # Every test, and again under AddressSanitizer and UndefinedBehaviorSanitizer: any report fails.
-test: dll linux sanitize
+# Then the plugin's instructions per entity against their baseline.
+test: dll linux sanitize bench-build
 	ctest --preset linux -j $$(nproc)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --preset sanitize -j $$(nproc) -E '^e2e'
+	$(MAKE) --no-print-directory callgrind-check
 
 # The settings reader against Wine's GetPrivateProfileIntA on COUNT random INI files from SEED, then
 # under libFuzzer for FUZZ_TIME seconds.
@@ -72,11 +74,27 @@ sim: linux
 	for scenario in tools/tarrow-sim/scenarios/*.scn; do \
 		build/linux/tarrow-sim --no-progress --out build/sim "$$scenario" || exit 1; done
 
-# The benchmark: a release build of its own, then one run that prints the table (about a minute).
-bench: deps
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build/bench --target tarrow_bench
-	build/bench/tarrow_bench
+# The benchmark, in the bench preset's build (optimised, with line tables): the plugin's instructions
+# per pass of every row under callgrind, then one timed run that prints the table with them and the
+# summary line (about a minute and a half).
+callgrind = bench/callgrind.py --bench build/bench/tarrow_bench
+bench: bench-build
+	$(callgrind) count --out build/bench/callgrind.txt
+	build/bench/tarrow_bench --instructions=build/bench/callgrind.txt
+
+.PHONY: bench-build bench-baseline callgrind-check
+bench-build: deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+
+# For a change that means to cost more: rewrites the committed counts, which its commit explains.
+bench-baseline: bench-build
+	$(callgrind) count --out bench/callgrind-baseline.txt
+
+# One row per tracker, and the landmark test's: fails when one costs 2% more per entity than its
+# baseline.
+callgrind-check: bench-build
+	$(callgrind) check --baseline bench/callgrind-baseline.txt --rows 'busy scene|street of signs'
 
 # The soak: FRAMES frames of a random, moving world from SOAK_SEED with the whole plugin, every pass
 # checked; it stops after SOAK_MINUTES whatever the count.

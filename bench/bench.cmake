@@ -3,17 +3,20 @@
 if(TARROW_SANITIZE)
     return()
 endif()
-find_package(benchmark QUIET)
-if(NOT benchmark_FOUND)
-    message(STATUS "Google Benchmark not found: no tarrow_bench")
-    return()
-endif()
+find_package(benchmark REQUIRED)
+# The bench marks the passes it counts for callgrind.
+find_path(valgrind_include valgrind/callgrind.h REQUIRED)
 
 add_executable(tarrow_bench
     bench/bench.cpp bench/floor.cpp bench/scenes.cpp bench/allocation_counter.cpp)
 target_compile_options(tarrow_bench PRIVATE ${warnings})
+target_include_directories(tarrow_bench SYSTEM PRIVATE ${valgrind_include})
 target_link_libraries(tarrow_bench PRIVATE tarrow_plugin tarrow_sim benchmark::benchmark)
 
 # A short run in the test suite: it fails if a pass allocates, if a floor does not make the calls
 # of its pass, or if the landmark test and its literal reading disagree.
 add_test(NAME bench_smoke COMMAND tarrow_bench --smoke)
+
+# The reader of callgrind's dumps and the baseline's 2% rule, on small files (make test runs the
+# check itself in the bench preset's build).
+add_test(NAME callgrind_reader COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bench/callgrind_test.py)

@@ -2,17 +2,30 @@
 // the landmark test's calls against its literal reading, heap allocations per pass, and a whole
 // frame of all six scripts. Prints one table and a summary line.
 //
-//   tarrow_bench [--repetitions=N] [--min-time=SECONDS] [--smoke] [Google Benchmark flags]
+//   tarrow_bench [--repetitions=N] [--min-time=SECONDS] [--smoke] [--instructions=FILE]
+//                [Google Benchmark flags]
+//   valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no
+//       tarrow_bench --count-instructions [--rows=REGEX]
+//   tarrow_bench --list-rows
 //
 // --smoke: one short repetition; exits 1 if a pass allocates or the landmark answers disagree.
+// --instructions: the plugin's instructions per pass, as bench/callgrind.py writes them, for the
+// table and the summary line.
+// --count-instructions: no timing; under callgrind, collects a few warm passes of each row (of
+// those whose "tracker / mix" matches --rows) and dumps each pass on its own, for
+// bench/callgrind.py to read. --list-rows: the rows' names, "tracker / mix", one a line.
 // Whatever the mode, it stops at once if a floor does not make exactly the calls of its pass.
 #include <benchmark/benchmark.h>
+#include <ctype.h>
+#include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,17 +50,15 @@ constexpr int32_t frozenGameTime = 600000; // the whole frame runs at one game t
 // The defaults of the settings file, with the governor reporting the world ready and the frame
 // rate healthy, so that every branch of a pass can be taken.
 void useDefaultSettings() {
-    sharedState.trackObjects = true;
-    sharedState.trackWeapons = true;
-    sharedState.trackCorpses = true;
-    sharedState.trackVehicles = true;
-    sharedState.trackLivingHorses = true;
-    sharedState.addRange = 60;
-    sharedState.horseAddRange = 30;
-    sharedState.townDeletionRange = sharedState.townDeletionCeiling = 300;
-    sharedState.wildernessDeletionRange = sharedState.wildernessDeletionCeiling = 600;
-    sharedState.governorEnabled = true;
-    sharedState.lowestAcceptableFps = 30;
+    for (const Setting& setting : settings) {
+        if (setting.flag) {
+            sharedState.*setting.flag = setting.defaultValue != 0;
+        } else {
+            sharedState.*setting.value = setting.defaultValue;
+        }
+    }
+    sharedState.townDeletionCeiling = sharedState.townDeletionRange;
+    sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
     sharedState.frameCounter = 0;
     sharedState.secondStamp = sim::calendarNow();
     sharedState.frameRateHealthy = true;
@@ -76,6 +87,10 @@ struct Row {
     // results, per repetition
     std::vector<double> passNs, floorNs;
     int64_t passAllocations = 0, floorAllocations = 0; // the most seen in any one pass
+    int64_t pluginInstructions = -1;                   // per pass, from --instructions; -1: not counted
+    int countedCalls = 0;                              // native calls per pass where they were counted
+
+    std::string name() const { return tracker + " / " + mix; }
 };
 
 std::vector<Row> rows;
@@ -368,49 +383,201 @@ bool entryMatchesFrameRow() {
     return same;
 }
 
+// The plugin's instructions per entity and per native call, or empty cells when not counted.
+std::string instructionCells(const Row& row) {
+    if (row.pluginInstructions < 0) return " | ";
+    char cells[64];
+    int n =
+        snprintf(cells, sizeof cells, "%.1f | ", static_cast<double>(row.pluginInstructions) / row.entities);
+    if (row.nativeCalls > 0)
+        snprintf(cells + n, sizeof cells - n, "%.1f",
+                 static_cast<double>(row.pluginInstructions) / row.nativeCalls);
+    return cells;
+}
+
 void printTable() {
     printf("| tracker | mix | entities | calls/entity | ns/entity | floor ns/entity | pass/floor | "
-           "allocations/pass (plugin, host) | holds, releases/pass | calls/pass | ms/pass |\n");
-    printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+           "allocations/pass (plugin, host) | holds, releases/pass | calls/pass | ms/pass | "
+           "plugin instructions/entity | plugin instructions/call |\n");
+    printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (const Row& row : rows) {
         if (row.passNs.empty() || row.floorNs.empty()) continue; // filtered out
         double pass = median(row.passNs), floor = median(row.floorNs);
-        printf("| %s | %s | %d | %.2f | %.1f | %.1f | %.3f | %lld, %lld | %d, %d | %d | %.3f |\n",
+        printf("| %s | %s | %d | %.2f | %.1f | %.1f | %.3f | %lld, %lld | %d, %d | %d | %.3f | %s |\n",
                row.tracker.c_str(), row.mix.c_str(), row.entities,
                static_cast<double>(row.nativeCalls) / row.entities, pass / row.entities, floor / row.entities,
                ratioOf(row), static_cast<long long>(row.passAllocations - row.floorAllocations),
                static_cast<long long>(row.floorAllocations), row.holds, row.releases, row.nativeCalls,
-               pass / 1e6);
+               pass / 1e6, instructionCells(row).c_str());
     }
-    printf("| objects | street of signs: landmark test, warm, ours | %d | %.2f | | | | | | | |\n",
+    printf("| objects | street of signs: landmark test, warm, ours | %d | %.2f | | | | | | | | | |\n",
            passEntities, landmarkCount.oursPerObject);
-    printf("| objects | street of signs: landmark test, literal reading | %d | %.2f | | | | | | | |\n",
+    printf("| objects | street of signs: landmark test, literal reading | %d | %.2f | | | | | | | | | |\n",
            passEntities, landmarkCount.literalPerObject);
+}
+
+// ---- the plugin's instructions, under callgrind ----
+
+constexpr int countedPasses = 2; // the counts are exact: two passes show that they repeat
+
+int nativeCallsRecorded() {
+    int n = 0;
+    for (const sim::Event& event : sim::record())
+        if (event.kind == sim::EventKind::Native) ++n;
+    return n;
+}
+
+// Collects only the row's warm passes, one dump each (the host's frame included: the dumps' reader
+// keeps the plugin's part). Prints the row's line for the reader: index, tracker, mix, entities,
+// native calls per pass, passes.
+void countInstructions(Row& row, size_t index) {
+    prepare(row.scene);
+    startAll(row.scripts);
+    frameOf(row); // makes the stacks and warms the landmark set
+    restoreHeld(row.scene);
+    sim::setRecording(true);
+    sim::clearRecord();
+    frameOf(row);
+    int calls = nativeCallsRecorded();
+    sim::setRecording(false);
+    sim::clearRecord();
+    restoreHeld(row.scene);
+
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int pass = 0; pass < countedPasses; ++pass) {
+        if (row.frozenClock) sim::setGameTime(frozenGameTime);
+        CALLGRIND_TOGGLE_COLLECT;
+        sim::runFrame();
+        CALLGRIND_TOGGLE_COLLECT;
+        char label[64];
+        snprintf(label, sizeof label, "row %zu pass %d", index, pass);
+        CALLGRIND_DUMP_STATS_AT(label);
+        restoreHeld(row.scene);
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    printf("row\t%zu\t%s\t%s\t%d\t%d\t%d\n", index, row.tracker.c_str(), row.mix.c_str(), row.entities, calls,
+           countedPasses);
+    fflush(stdout);
+}
+
+int countAllInstructions(const char* rowPattern) {
+    if (!RUNNING_ON_VALGRIND) {
+        fprintf(stderr, "bench: --count-instructions runs under callgrind; see bench/callgrind.py\n");
+        return 2;
+    }
+    std::regex pattern(rowPattern);
+    int counted = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!std::regex_search(rows[i].name(), pattern)) continue;
+        countInstructions(rows[i], i);
+        ++counted;
+    }
+    if (counted == 0) {
+        fprintf(stderr, "bench: no row matches --rows=%s\n", rowPattern);
+        return 2;
+    }
+    return 0;
+}
+
+// Reads the table that bench/callgrind.py writes: | tracker | mix | entities | calls/pass |
+// instructions/pass | ... |, after a header and a rule.
+bool readInstructions(const char* path) {
+    FILE* file = fopen(path, "r");
+    if (file == nullptr) {
+        fprintf(stderr, "bench: cannot read %s\n", path);
+        return false;
+    }
+    char line[512];
+    while (fgets(line, sizeof line, file)) {
+        std::vector<std::string> cells;
+        std::string cell;
+        for (const char* c = line; *c && *c != '\n'; ++c) {
+            if (*c != '|') {
+                cell += *c;
+                continue;
+            }
+            size_t first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+            cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+            cell.clear();
+        }
+        // cells[0] is what stands before the first bar
+        if (cells.size() < 6 || cells[0] != "" || cells[5].empty() || !isdigit(cells[5][0])) continue;
+        for (Row& row : rows)
+            if (row.tracker == cells[1] && row.mix == cells[2]) {
+                row.countedCalls = atoi(cells[4].c_str());
+                row.pluginInstructions = atoll(cells[5].c_str());
+            }
+    }
+    fclose(file);
+    return true;
 }
 
 } // namespace
 
+void usage() {
+    fprintf(stderr, "usage: tarrow_bench [--repetitions=N] [--min-time=SECONDS] [--smoke] "
+                    "[--instructions=FILE] [--count-instructions [--rows=REGEX]] [--list-rows] "
+                    "[Google Benchmark flags]\n");
+}
+
 int main(int argc, char** argv) {
     int repetitions = 15;
     double minTime = 0.05;
-    bool smoke = false;
-    std::vector<char*> passOn;
-    for (int i = 0; i < argc; ++i) {
-        if (strncmp(argv[i], "--repetitions=", 14) == 0) {
-            repetitions = std::max(1, atoi(argv[i] + 14));
-        } else if (strncmp(argv[i], "--min-time=", 11) == 0) {
-            minTime = atof(argv[i] + 11);
-        } else if (strcmp(argv[i], "--smoke") == 0) {
+    bool smoke = false, countMode = false, listMode = false;
+    const char* instructionsPath = nullptr;
+    const char* rowPattern = "";
+    benchmark::Initialize(&argc, argv); // takes its --benchmark_ flags out of argv
+    static const option options[] = {
+        {"repetitions", required_argument, nullptr, 'r'},
+        {"min-time", required_argument, nullptr, 't'},
+        {"smoke", no_argument, nullptr, 's'},
+        {"instructions", required_argument, nullptr, 'i'},
+        {"count-instructions", no_argument, nullptr, 'c'},
+        {"rows", required_argument, nullptr, 'w'},
+        {"list-rows", no_argument, nullptr, 'l'},
+        {nullptr, 0, nullptr, 0},
+    };
+    for (int option; (option = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
+        switch (option) {
+        case 'r':
+            repetitions = std::max(1, atoi(optarg));
+            break;
+        case 't':
+            minTime = atof(optarg);
+            break;
+        case 's':
             smoke = true;
-        } else {
-            passOn.push_back(argv[i]);
+            break;
+        case 'i':
+            instructionsPath = optarg;
+            break;
+        case 'c':
+            countMode = true;
+            break;
+        case 'w':
+            rowPattern = optarg;
+            break;
+        case 'l':
+            listMode = true;
+            break;
+        default:
+            usage();
+            return 2;
         }
     }
-    int passOnCount = static_cast<int>(passOn.size());
-    benchmark::Initialize(&passOnCount, passOn.data());
-    if (benchmark::ReportUnrecognizedArguments(passOnCount, passOn.data())) return 2;
+    if (optind < argc) {
+        usage();
+        return 2;
+    }
 
     buildRows();
+    if (listMode) {
+        for (const Row& row : rows)
+            printf("%s\n", row.name().c_str());
+        return 0;
+    }
+    if (countMode) return countAllInstructions(rowPattern);
+    if (instructionsPath && !readInstructions(instructionsPath)) return 2;
     if (!entryMatchesFrameRow()) {
         fprintf(stderr, "bench: the entry no longer registers the whole frame's scripts\n");
         return 1;
@@ -452,11 +619,24 @@ int main(int argc, char** argv) {
         if (!row.passNs.empty() && !row.floorNs.empty()) worst = std::max(worst, ratioOf(row));
         allocationsPerPass = std::max(allocationsPerPass, row.passAllocations - row.floorAllocations);
     }
+    // The most the plugin spends on one native call, over the rows that make any.
+    double instructionsPerCall = -1;
+    for (const Row& row : rows) {
+        if (row.pluginInstructions < 0 || row.nativeCalls == 0) continue;
+        if (row.countedCalls != row.nativeCalls)
+            printf(
+                "\nbench: the instructions of %s were counted over %d calls per pass; this build makes %d\n",
+                row.name().c_str(), row.countedCalls, row.nativeCalls);
+        instructionsPerCall =
+            std::max(instructionsPerCall, static_cast<double>(row.pluginInstructions) / row.nativeCalls);
+    }
+    char perCall[32] = "not counted";
+    if (instructionsPerCall >= 0) snprintf(perCall, sizeof perCall, "%.1f", instructionsPerCall);
     if (!landmarkCount.agree) printf("\nbench: the literal landmark test and ours disagree\n");
     printf("\nbench: worst pass/floor ratio %.3f; landmark calls per object warm %.2f, literal %.2f; heap "
-           "allocations per pass %lld\n",
+           "allocations per pass %lld; plugin instructions per native call %s\n",
            worst, landmarkCount.oursPerObject, landmarkCount.literalPerObject,
-           static_cast<long long>(allocationsPerPass));
+           static_cast<long long>(allocationsPerPass), perCall);
     if (smoke && (allocationsPerPass != 0 || !landmarkCount.agree)) return 1;
     return 0;
 }
