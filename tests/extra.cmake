@@ -19,7 +19,7 @@ set_tests_properties(settings_reader_against_wine PROPERTIES TIMEOUT 300)
 
 # ---- the soak: the whole plugin in a random, moving world, every pass checked ----
 # `make soak` runs the long one; this is the short one, under the sanitizers too.
-add_executable(tarrow_soak tests/soak/soak.cpp)
+add_executable(tarrow_soak tests/soak/main.cpp tests/soak/world.cpp tests/soak/oracle.cpp)
 target_compile_options(tarrow_soak PRIVATE ${warnings})
 target_link_libraries(tarrow_soak PRIVATE tarrow_plugin tarrow_sim)
 add_test(NAME soak_short COMMAND tarrow_soak --frames 20000 --seed 1 --minutes 5)
