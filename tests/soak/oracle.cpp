@@ -19,9 +19,11 @@
 namespace soak {
 
 const ScriptRow scriptRows[scriptCount] = {
-    {"object tracker", sim::Kind::Object, native::objectRelease, firstObject, firstPickup, &sharedState.addRange},
+    {"object tracker", sim::Kind::Object, native::objectRelease, firstObject, firstPickup,
+     &sharedState.addRange},
     {"corpse tracker", sim::Kind::Ped, native::pedRelease, firstPed, firstVehicle, &sharedState.addRange},
-    {"weapon tracker", sim::Kind::Pickup, native::objectRelease, firstPickup, firstPed, &sharedState.addRange},
+    {"weapon tracker", sim::Kind::Pickup, native::objectRelease, firstPickup, firstPed,
+     &sharedState.addRange},
     {"vehicle tracker", sim::Kind::Vehicle, native::vehicleRelease, firstVehicle, entityCount,
      &sharedState.addRange},
     {"horse tracker", sim::Kind::Ped, native::pedRelease, firstPed, firstVehicle, &sharedState.horseAddRange},
@@ -75,7 +77,6 @@ int64_t stamp = 0;
 bool unloaded = false;
 size_t linesBefore = 0;
 
-
 } // namespace
 
 Counts counts;
@@ -126,8 +127,7 @@ bool beyondReleaseDistance(int script, const sim::Entity& entity, const Traits& 
 
 // Whether the tracker may hold the entity, given what the vehicle query wrote as its second value and
 // what the horse native left as the player's horse for it.
-bool eligibleForHold(int script, const sim::Entity& entity, int32_t second,
-                     EntityHandle playersHorseNow) {
+bool eligibleForHold(int script, const sim::Entity& entity, int32_t second, EntityHandle playersHorseNow) {
     switch (script) {
     case objectScript:
         return !objectSkipped(entity);
@@ -157,7 +157,8 @@ sim::Answer onHold(const sim::NativeArguments& a) {
     if (seen.guard != 0) violation("%s held %d under the guard query", scriptRows[script].name, handle);
     if (sim::Entity* entity = entityOf(handle)) {
         int32_t range = *scriptRows[script].addRange;
-        if (entity->kind != scriptRows[script].kind || !(playerDistance(*entity) <= static_cast<float>(range)))
+        if (entity->kind != scriptRows[script].kind ||
+            !(playerDistance(*entity) <= static_cast<float>(range)))
             violation("%s held %d, %.1f away, beyond its add range", scriptRows[script].name, handle,
                       static_cast<double>(playerDistance(*entity)));
         const Traits* t = traitsOf(handle);
@@ -190,11 +191,13 @@ sim::Answer onRelease(uint64_t hash, const sim::NativeArguments& a) {
         ++counts.releases;
         if (hash != scriptRows[script].releaseNative)
             violation("%s released with the wrong native", scriptRows[script].name);
-        if (seen.guard != 0) violation("%s released %d under the guard query", scriptRows[script].name, handle);
+        if (seen.guard != 0)
+            violation("%s released %d under the guard query", scriptRows[script].name, handle);
         if (entity == nullptr || t == nullptr || entity->kind != scriptRows[script].kind) {
             violation("%s released %d, which is none of its kind", scriptRows[script].name, handle);
         } else {
-            if (entity->excluded != 0) violation("%s released the excluded %d", scriptRows[script].name, handle);
+            if (entity->excluded != 0)
+                violation("%s released the excluded %d", scriptRows[script].name, handle);
             if ((script == objectScript && objectSkipped(*entity)) ||
                 (script == horseScript && !isHorse(*entity)))
                 violation("%s released %d, which its filters leave alone", scriptRows[script].name, handle);

@@ -14,7 +14,15 @@
 namespace soak {
 
 // The scripts, in the order DllMain registers them.
-enum Script { objectScript, corpseScript, weaponScript, vehicleScript, horseScript, governorScript, scriptCount };
+enum Script {
+    objectScript,
+    corpseScript,
+    weaponScript,
+    vehicleScript,
+    horseScript,
+    governorScript,
+    scriptCount
+};
 
 // One row per script: what it lists, how it releases and how near it holds.
 struct ScriptRow {

@@ -15,7 +15,6 @@
 
 namespace soak {
 
-
 namespace {
 
 uint64_t randomState;
@@ -115,8 +114,12 @@ void respawn(int index) {
     entity.excluded = chance(0.08) ? (chance(0.5) ? 1 : 1ull << 33) : 0;
     EntityHandle handle = entity.handle;
     sim::Kind kind = entity.kind;
-    entity = sim::Entity{.handle = handle, .kind = kind, .position = entity.position, .held = entity.held,
-                         .excluded = entity.excluded, .listed = entity.listed};
+    entity = sim::Entity{.handle = handle,
+                         .kind = kind,
+                         .position = entity.position,
+                         .held = entity.held,
+                         .excluded = entity.excluded,
+                         .listed = entity.listed};
     t = Traits{};
     if (index < firstPickup) {
         entity.filterFirst = chance(0.05);
