@@ -21,32 +21,18 @@ constexpr EntityHandle firstHandle = 100; // the player's character is 1
 constexpr int64_t calendarStart = 1000000;
 constexpr int sampleMilliseconds = 100;
 
-sim::ThingKind thingKindOf(EntityType type) {
-    switch (type) {
-    case EntityType::Object:
-        return sim::ThingKind::looseObject;
-    case EntityType::Landmark:
-        return sim::ThingKind::landmark;
-    case EntityType::Weapon:
-        return sim::ThingKind::weapon;
-    case EntityType::Corpse:
-        return sim::ThingKind::corpse;
-    case EntityType::Person:
-        return sim::ThingKind::person;
-    case EntityType::Horse:
-        return sim::ThingKind::horse;
-    case EntityType::Wagon:
-        return sim::ThingKind::wagon;
-    }
-    return sim::ThingKind::person;
-}
+// The builder's kind of each scenario type, in EntityType's order.
+constexpr sim::ThingKind thingKinds[] = {
+    sim::ThingKind::looseObject, sim::ThingKind::landmark, sim::ThingKind::weapon, sim::ThingKind::corpse,
+    sim::ThingKind::person,      sim::ThingKind::horse,    sim::ThingKind::wagon};
+static_assert(sizeof thingKinds / sizeof thingKinds[0] == static_cast<size_t>(EntityType::Wagon) + 1);
 
 // Puts a scenario entity into the world as the builder makes its kind. Everything else the trackers
 // ask about it gets the world's neutral answer (zero), which lets a wagon pass the vehicle tracker's
 // hold condition and a horse pass the horse tracker's block test.
 void placeEntity(const ScenarioEntity& planned, EntityHandle handle) {
-    sim::addThing(thingKindOf(planned.type), handle, Vector3{planned.x, planned.y, 0}).excluded =
-        planned.excluded ? 1 : 0;
+    sim::addThing(thingKinds[static_cast<size_t>(planned.type)], handle, Vector3{planned.x, planned.y, 0})
+        .excluded = planned.excluded ? 1 : 0;
 }
 
 float distanceTo(const ScenarioEntity& planned, const Vector3& player) {
