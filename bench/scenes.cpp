@@ -6,13 +6,12 @@
 
 #include <random>
 
-#include "host/natives.h"
+#include "sim/things.h"
 #include "trackers/landmark_models.h"
 
 namespace {
 
 constexpr sim::Town theTown{300.0f, 0.0f, 150.0f}; // from 150 to 450 away, straddling its range of 300
-constexpr int32_t horsePedKind = static_cast<int32_t>(0x9BA3F8C6);
 constexpr float pi = 3.14159265f;
 
 using Random = std::mt19937;
@@ -35,18 +34,15 @@ Vector3 near(Random& random) {
 Vector3 wild(Random& random, float low, float high) {
     return atBearing(uniform(random, low, high), uniform(random, 0.6f * pi, 1.4f * pi));
 }
-Vector3 inTown(Random& random) {
+Vector3 pointInTown(Random& random) {
     float r = theTown.radius * sqrtf(uniform(random, 0.0f, 1.0f)) * 0.99f;
     float a = uniform(random, 0.0f, 2 * pi);
     return Vector3{theTown.x + r * cosf(a), theTown.y + r * sinf(a), 0.0f};
 }
-float distanceOf(Vector3 p) {
-    return sqrtf(p.x * p.x + p.y * p.y + p.z * p.z);
-}
 Vector3 inTownWithin(Random& random, float range) {
     for (;;) {
-        Vector3 p = inTown(random);
-        if (distanceOf(p) < range) return p;
+        Vector3 p = pointInTown(random);
+        if (sim::distance(p, Vector3{0, 0, 0}) < range) return p;
     }
 }
 
@@ -80,10 +76,14 @@ bool isLandmarkHash(uint32_t model) {
 void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle, uint32_t seed) {
     Random random(seed);
     const std::vector<uint32_t>& landmarks = landmarkHashes();
+    // What each kind of entity is, from the builder; the mix decides where it lies, what is held,
+    // which peds are corpses and which models the object tracker meets.
+    const sim::ThingKind thingKind = kind == sim::Kind::Pickup    ? sim::ThingKind::weapon
+                                     : kind == sim::Kind::Vehicle ? sim::ThingKind::wagon
+                                     : kind == sim::Kind::Ped     ? sim::ThingKind::person
+                                                                  : sim::ThingKind::looseObject;
     for (int i = 0; i < count; ++i) {
-        sim::Entity entity;
-        entity.kind = kind;
-        entity.handle = firstHandle + i;
+        sim::Entity entity = sim::makeThing(thingKind, firstHandle + i, Vector3{0, 0, 0});
         entity.model = plainModel(i);
         switch (mix) {
         case Mix::quiet:
@@ -95,7 +95,7 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
             if (isNear) {
                 entity.position = near(random);
             } else if (chance(random, 1.0 / 3)) {
-                entity.position = inTown(random);
+                entity.position = pointInTown(random);
             } else {
                 entity.position = wild(random, 100.0f, 1500.0f);
             }
@@ -106,7 +106,7 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
         }
         case Mix::town:
             entity.held = true;
-            entity.position = inTown(random);
+            entity.position = pointInTown(random);
             break;
         case Mix::street: {
             bool landmark = i % 5 == 0;
@@ -114,9 +114,9 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
             entity.held = i % 2 == 0;
             bool town = chance(random, 0.5);
             if (!entity.held) { // beyond the add range: not taken, whatever it is
-                entity.position = town ? inTown(random) : wild(random, 100.0f, 2500.0f);
+                entity.position = town ? pointInTown(random) : wild(random, 100.0f, 2500.0f);
             } else if (landmark) { // within its fixed distance, wherever it stands
-                entity.position = town ? inTown(random) : wild(random, 100.0f, 1199.0f);
+                entity.position = town ? pointInTown(random) : wild(random, 100.0f, 1199.0f);
             } else { // within the deletion range of its zone
                 entity.position = town ? inTownWithin(random, 299.0f) : wild(random, 100.0f, 599.0f);
             }
@@ -128,13 +128,10 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
 }
 
 void makeHorses(Scene& scene, int modulus, int horses) {
-    scene.horseModulus = modulus;
-    scene.horsesPerModulus = horses;
-    for (const sim::Entity& entity : scene.entities) {
-        if (entity.kind == sim::Kind::Ped && entity.handle % modulus < horses) {
-            scene.playerHorse = entity.handle;
-            break;
-        }
+    for (sim::Entity& entity : scene.entities) {
+        if (entity.kind != sim::Kind::Ped || entity.handle % modulus >= horses) continue;
+        sim::makeHorse(entity);
+        if (scene.playerHorse == 0) scene.playerHorse = entity.handle;
     }
 }
 
@@ -160,20 +157,7 @@ void install(const Scene& scene) {
     sim::World& world = sim::world();
     world.entities = scene.entities;
     world.towns = scene.towns;
-    if (scene.horseModulus > 0) {
-        int modulus = scene.horseModulus;
-        int horses = scene.horsesPerModulus;
-        sim::answer(native::pedKindQuery, [modulus, horses](const sim::NativeArguments& arguments) {
-            return sim::intAnswer(arguments.intAt(0) % modulus < horses ? horsePedKind : 0);
-        });
-        sim::answer(native::horseModelTest, sim::intAnswer(1));
-        sim::answer(native::horseFreeTest, sim::intAnswer(1));
-        EntityHandle playerHorse = scene.playerHorse;
-        sim::answer(native::playerHorseQuery, [playerHorse](const sim::NativeArguments& arguments) {
-            *arguments.pointerAt<int32_t>(1) = playerHorse;
-            return sim::Answer{};
-        });
-    }
+    world.playerHorse = scene.playerHorse;
 }
 
 void restoreHeld(const Scene& scene) {

@@ -17,11 +17,7 @@ enum class Mix {
 struct Scene {
     std::vector<sim::Entity> entities;
     std::vector<sim::Town> towns;
-    // Peds are horses where handle % horseModulus < horsesPerModulus (0: no ped is a horse), and
-    // the player's horse is playerHorse.
-    int horseModulus = 0;
-    int horsesPerModulus = 0;
-    EntityHandle playerHorse = 0;
+    EntityHandle playerHorse = 0; // 0: the player has none
 };
 
 // count entities of kind, handles from firstHandle on.
@@ -29,6 +25,7 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
 Scene sceneOf(sim::Kind kind, Mix mix, int count);
 // The busy world of a whole frame: every kind at once.
 Scene frameScene(int peds, int objects, int vehicles, int pickups);
+// Makes horses of the peds where handle % modulus < horses; the first of them is the player's.
 void makeHorses(Scene& scene, int modulus, int horses);
 
 // After sim::reset(): the scene's world and the answers it needs.

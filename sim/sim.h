@@ -49,10 +49,20 @@ struct Entity {
     bool listed = true;        // listed by its enumerator
     int32_t releaseWrites = 0; // what a release leaves in the slot, when World::releaseRewritesSlot
     // Answers to the horse natives, neutral by default.
-    uint32_t pedKind = 0;      // pedKindQuery: 0x9BA3F8C6 for a horse
+    int32_t pedKind = 0;       // pedKindQuery: game::horsePedKind for a horse
     bool horseFree = false;    // horseFreeTest (ped, -1)
     bool horseBlocked = false; // horseBlockTest
+    // Answers to the object tracker's six filters, in its order of asking; neutral by default.
+    int32_t filterFirst = 0, filterSecond = 0, passFirst = 0, passSecond = 0, passThird = 0, skipLast = 0;
+    // Answers to the vehicle natives, neutral by default.
+    int32_t marker = 0;      // markerQuery: game::wagonMarker for a vehicle never held
+    bool term = false;       // vehicleTermTest (v, -1)
+    bool indexGuard = false; // vehicleIndexGuard
+    EntityHandle driver = 0; // vehiclePedQuery
 };
+
+// The model of the builder's horses (things.h).
+uint32_t horseModel();
 
 struct Town {
     float x, y, radius; // a town is a circle on the ground plane
@@ -86,9 +96,11 @@ struct World {
     int32_t cleanupMs = 0;
 
     // horseModelTest answers nonzero for these models, zero for any other.
-    std::vector<uint32_t> horseModels;
+    std::vector<uint32_t> horseModels{horseModel()};
+    // vehicleModelExcluded answers nonzero for these models, zero for any other.
+    std::vector<uint32_t> excludedVehicleModels;
     // The player's horse: playerHorseQuery writes it through its address while it is not 0, and
-    // after every frame it stands where the player does.
+    // after every frame in which the player went on along the path it stands where the player does.
     EntityHandle playerHorse = 0;
     // While path is not empty and playerSpeed > 0, after every frame the player goes on along the
     // path by playerSpeed (units per second of game time) times the frame's duration, from where it
@@ -130,7 +142,8 @@ struct Notice {
 };
 const std::vector<Notice>& loadingNotices();
 
-// Whether a point lies in a town, as the town test answers.
+// The one distance and the one town test of the world: distanceQuery and townTest answer with them.
+float distance(Vector3 a, Vector3 b);
 bool inTown(Vector3 at);
 
 // The hash the game gives a model name: Jenkins' one-at-a-time over the lower-cased name.

@@ -23,7 +23,8 @@ set(standin_def ${CMAKE_CURRENT_BINARY_DIR}/ScriptHookRDR2.def)
 file(GENERATE OUTPUT ${standin_def} CONTENT "${standin_def_text}") # written only when it changes
 
 add_library(standin_host SHARED
-    sim/host.cpp sim/world.cpp sim/names.cpp sim/scene.cpp sim/coroutine_fiber.cpp sim/windows/host_dll.cpp
+    sim/host.cpp sim/world.cpp sim/names.cpp sim/things.cpp sim/coroutine_fiber.cpp
+    scenes/catalogue.cpp scenes/play.cpp scenes/machine_report.cpp scenes/human_report.cpp sim/windows/host_dll.cpp
     ${standin_def})
 set_target_properties(standin_host PROPERTIES PREFIX "" OUTPUT_NAME ScriptHookRDR2)
 target_include_directories(standin_host PUBLIC ${PROJECT_SOURCE_DIR} src)

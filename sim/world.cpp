@@ -195,13 +195,6 @@ Entity* lookupEntity(EntityHandle handle) {
     return nullptr;
 }
 
-float distance(Vector3 a, Vector3 b) {
-    double dx = static_cast<double>(a.x) - b.x;
-    double dy = static_cast<double>(a.y) - b.y;
-    double dz = static_cast<double>(a.z) - b.z;
-    return static_cast<float>(sqrt(dx * dx + dy * dy + dz * dz));
-}
-
 void noteChange(ChangeKind kind, const Entity& entity, uint64_t byNative) {
     WorldState& s = state();
     if (!s.world.keepHistory) return;
@@ -210,11 +203,11 @@ void noteChange(ChangeKind kind, const Entity& entity, uint64_t byNative) {
                                distance(entity.position, s.world.playerPosition), byNative, script});
 }
 
-// The player goes on along the path for one frame's worth of game time.
-void walkPath() {
+// The player goes on along the path for one frame's worth of game time. True when it did.
+bool walkPath() {
     WorldState& s = state();
     World& w = s.world;
-    if (w.path.empty() || w.playerSpeed <= 0) return;
+    if (w.path.empty() || w.playerSpeed <= 0) return false;
     double timeLeft = frameMilliseconds();
     while (timeLeft > 0 && s.nextWaypoint < w.path.size()) {
         if (s.pauseLeftMs >= 0) {
@@ -243,6 +236,7 @@ void walkPath() {
                      static_cast<float>(at.z + (to.at.z - at.z) * part)};
         timeLeft = 0;
     }
+    return true;
 }
 
 void applyPhases() {
@@ -264,6 +258,12 @@ Answer uintAnswer(uint32_t value) {
     return answer;
 }
 
+bool listed(const std::vector<uint32_t>& models, uint32_t model) {
+    for (uint32_t listedModel : models)
+        if (listedModel == model) return true;
+    return false;
+}
+
 Answer handlerAnswer(const Handler& handler, const uint64_t* arguments, int count) {
     if (!handler.callable) return handler.value;
     return handler.function(NativeArguments{arguments, count});
@@ -275,6 +275,15 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
     auto slot = [&](int i) { return i < count ? arguments[i] : 0; };
     auto intAt = [&](int i) { return static_cast<int32_t>(static_cast<uint32_t>(slot(i))); };
     auto floatAt = [&](int i) { return readFloatSlot(slot(i)); };
+    // Per-entity answers, from the entity the first argument names; zero for any other handle.
+    auto entityInt = [&](int32_t Entity::*field) {
+        const Entity* entity = lookupEntity(intAt(0));
+        return intAnswer(entity != nullptr ? entity->*field : 0);
+    };
+    auto entityTruth = [&](bool Entity::*field) {
+        const Entity* entity = lookupEntity(intAt(0));
+        return intAnswer(entity != nullptr && entity->*field ? 1 : 0);
+    };
 
     switch (role) {
     case Role::playerCharacterQuery:
@@ -356,24 +365,36 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
         if (place != nullptr && w.playerHorse != 0) memcpy(place, &w.playerHorse, sizeof w.playerHorse);
         return Answer{};
     }
-    case Role::pedKindQuery: {
-        const Entity* entity = lookupEntity(intAt(0));
-        return uintAnswer(entity != nullptr ? entity->pedKind : 0);
-    }
-    case Role::horseBlockTest: {
-        const Entity* entity = lookupEntity(intAt(0));
-        return intAnswer(entity != nullptr && entity->horseBlocked ? 1 : 0);
-    }
-    case Role::horseFreeTest: {
-        const Entity* entity = lookupEntity(intAt(0));
-        return intAnswer(entity != nullptr && entity->horseFree ? 1 : 0);
-    }
-    case Role::horseModelTest: {
-        uint32_t model = static_cast<uint32_t>(intAt(0));
-        for (uint32_t horse : w.horseModels)
-            if (horse == model) return intAnswer(1);
-        return intAnswer(0);
-    }
+    case Role::pedKindQuery:
+        return entityInt(&Entity::pedKind);
+    case Role::horseBlockTest:
+        return entityTruth(&Entity::horseBlocked);
+    case Role::horseFreeTest:
+        return entityTruth(&Entity::horseFree);
+    case Role::horseModelTest:
+        return intAnswer(listed(w.horseModels, static_cast<uint32_t>(intAt(0))) ? 1 : 0);
+    case Role::vehicleModelExcluded:
+        return intAnswer(listed(w.excludedVehicleModels, static_cast<uint32_t>(intAt(0))) ? 1 : 0);
+    case Role::objectFilterFirst:
+        return entityInt(&Entity::filterFirst);
+    case Role::objectFilterSecond:
+        return entityInt(&Entity::filterSecond);
+    case Role::objectPassFirst:
+        return entityInt(&Entity::passFirst);
+    case Role::objectPassSecond:
+        return entityInt(&Entity::passSecond);
+    case Role::objectPassThird:
+        return entityInt(&Entity::passThird);
+    case Role::objectSkipLast:
+        return entityInt(&Entity::skipLast);
+    case Role::markerQuery:
+        return entityInt(&Entity::marker);
+    case Role::vehiclePedQuery:
+        return entityInt(&Entity::driver);
+    case Role::vehicleTermTest:
+        return entityTruth(&Entity::term);
+    case Role::vehicleIndexGuard:
+        return entityTruth(&Entity::indexGuard);
     default:
         return Answer{}; // a known native whose neutral answer is zero
     }
@@ -448,6 +469,13 @@ const std::vector<Change>& history() {
 
 const std::vector<Notice>& loadingNotices() {
     return state().notices;
+}
+
+float distance(Vector3 a, Vector3 b) {
+    double dx = static_cast<double>(a.x) - b.x;
+    double dy = static_cast<double>(a.y) - b.y;
+    double dz = static_cast<double>(a.z) - b.z;
+    return static_cast<float>(sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 bool inTown(Vector3 at) {
@@ -563,9 +591,9 @@ void worldBeforeFrame() {
 }
 
 void worldAfterFrame() {
-    walkPath();
+    bool walked = walkPath();
     World& w = state().world;
-    if (w.playerHorse != 0) {
+    if (walked && w.playerHorse != 0) {
         if (Entity* horse = lookupEntity(w.playerHorse)) horse->position = w.playerPosition;
     }
     runCleanup();

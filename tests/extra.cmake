@@ -19,7 +19,7 @@ set_tests_properties(settings_reader_against_wine PROPERTIES TIMEOUT 300)
 
 # ---- the soak: the whole plugin in a random, moving world, every pass checked ----
 # `make soak` runs the long one; this is the short one, under the sanitizers too.
-add_executable(tarrow_soak tests/soak/soak.cpp)
+add_executable(tarrow_soak tests/soak/main.cpp tests/soak/world.cpp tests/soak/oracle.cpp)
 target_compile_options(tarrow_soak PRIVATE ${warnings})
 target_link_libraries(tarrow_soak PRIVATE tarrow_plugin tarrow_sim)
 add_test(NAME soak_short COMMAND tarrow_soak --frames 20000 --seed 1 --minutes 5)
@@ -44,7 +44,7 @@ endif()
 # The same scenes on Linux, with the plugin's code linked in: quick, and under the sanitizers.
 add_executable(tarrow_run_linux tests/e2e/linux_runner.cpp)
 target_compile_options(tarrow_run_linux PRIVATE ${warnings})
-target_link_libraries(tarrow_run_linux PRIVATE tarrow_plugin tarrow_sim)
+target_link_libraries(tarrow_run_linux PRIVATE tarrow_plugin tarrow_scenes)
 foreach(e2e_test categories loading unload_while_sleeping)
     add_test(NAME scenes_linux.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
     set_tests_properties(scenes_linux.${e2e_test} PROPERTIES ENVIRONMENT "TARROW_RUN=$<TARGET_FILE:tarrow_run_linux>")

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "sim/things.h"
 #include "host/natives.h"
 #include "host/platform.h"
 
@@ -337,6 +338,112 @@ TEST_F(StandInHost, TheWorldAnswersByRole) {
     EXPECT_EQ(callInt(native::gameTimer), 12345);
     EXPECT_EQ(callInt(native::playerIdQuery), 7);
     EXPECT_EQ(unknownNativeCalls(), 0);
+}
+
+// Each per-entity native answers from its own field of the entity its first argument names, and
+// zero for any other entity.
+TEST_F(StandInHost, PerEntityNativesAnswerFromTheirOwnField) {
+    struct Case {
+        uint64_t native;
+        void (*give)(Entity&);
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {.native = native::objectFilterFirst, .give = [](Entity& e) { e.filterFirst = 3; }, .expected = 3},
+        {.native = native::objectFilterSecond, .give = [](Entity& e) { e.filterSecond = 4; }, .expected = 4},
+        {.native = native::objectPassFirst, .give = [](Entity& e) { e.passFirst = 5; }, .expected = 5},
+        {.native = native::objectPassSecond, .give = [](Entity& e) { e.passSecond = 6; }, .expected = 6},
+        {.native = native::objectPassThird, .give = [](Entity& e) { e.passThird = 7; }, .expected = 7},
+        {.native = native::objectSkipLast, .give = [](Entity& e) { e.skipLast = 8; }, .expected = 8},
+        {.native = native::markerQuery,
+         .give = [](Entity& e) { e.marker = game::wagonMarker; },
+         .expected = game::wagonMarker},
+        {.native = native::vehiclePedQuery, .give = [](Entity& e) { e.driver = 55; }, .expected = 55},
+        {.native = native::vehicleTermTest, .give = [](Entity& e) { e.term = true; }, .expected = 1},
+        {.native = native::vehicleIndexGuard, .give = [](Entity& e) { e.indexGuard = true; }, .expected = 1},
+        {.native = native::pedKindQuery,
+         .give = [](Entity& e) { e.pedKind = game::horsePedKind; },
+         .expected = game::horsePedKind},
+        {.native = native::horseFreeTest, .give = [](Entity& e) { e.horseFree = true; }, .expected = 1},
+        {.native = native::horseBlockTest, .give = [](Entity& e) { e.horseBlocked = true; }, .expected = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nativeName(c.native));
+        reset();
+        c.give(addEntity(Kind::Vehicle, 42, {0, 0, 0}));
+        addEntity(Kind::Vehicle, 43, {0, 0, 0});
+        for (const Case& other : cases) { // every other native stays neutral for it
+            if (other.native == c.native) continue;
+            EXPECT_EQ(callInt(other.native, 42, -1), 0) << nativeName(other.native);
+        }
+        EXPECT_EQ(callInt(c.native, 42, -1), c.expected);
+        EXPECT_EQ(callInt(c.native, 43, -1), 0);
+        EXPECT_EQ(callInt(c.native, 99, -1), 0); // no such entity
+    }
+}
+
+TEST_F(StandInHost, ModelTestsAnswerFromTheWorldsLists) {
+    EXPECT_EQ(callInt(native::horseModelTest, static_cast<int32_t>(horseModel())), 1); // the game's horses
+    EXPECT_EQ(callInt(native::horseModelTest, 0x1234), 0);
+    EXPECT_EQ(callInt(native::vehicleModelExcluded, 0x1234), 0);
+    world().horseModels = {0x1234};
+    world().excludedVehicleModels = {0x5678};
+    EXPECT_EQ(callInt(native::horseModelTest, 0x1234), 1);
+    EXPECT_EQ(callInt(native::horseModelTest, static_cast<int32_t>(horseModel())), 0);
+    EXPECT_EQ(callInt(native::vehicleModelExcluded, 0x5678), 1);
+}
+
+// The builder: each kind listed by its enumerator, with its model and the answers that make it what
+// it is; the player's horse becomes the world's.
+TEST_F(StandInHost, TheBuilderMakesEachKindWithItsEnumeratorModelAndAnswers) {
+    struct Case {
+        ThingKind kind;
+        Kind enumerator;
+        const char* model;
+        bool corpse;
+        bool horse;
+    };
+    const Case cases[] = {
+        {ThingKind::weapon, Kind::Pickup, "w_repeater_carbine01", false, false},
+        {ThingKind::corpse, Kind::Ped, "a_m_m_valfarmer_01", true, false},
+        {ThingKind::looseObject, Kind::Object, "p_crate03x", false, false},
+        {ThingKind::landmark, Kind::Object, "p_sign01x", false, false},
+        {ThingKind::wagon, Kind::Vehicle, "wagon02x", false, false},
+        {ThingKind::horse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
+        {ThingKind::person, Kind::Ped, "a_m_m_valfarmer_01", false, false},
+        {ThingKind::playersHorse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(thingKey(c.kind));
+        reset();
+        Entity& thing = addThing(c.kind, 42, {1, 2, 0});
+        EXPECT_EQ(thing.kind, c.enumerator);
+        EXPECT_EQ(thing.position.y, 2);
+        EXPECT_EQ(static_cast<uint32_t>(callInt(native::modelQuery, 42)), modelNameHash(c.model));
+        EXPECT_EQ(callInt(native::corpseTest, 42, 1), c.corpse ? 1 : 0);
+        EXPECT_EQ(callInt(native::pedKindQuery, 42), c.horse ? game::horsePedKind : 0);
+        EXPECT_EQ(callInt(native::horseFreeTest, 42, -1), c.horse ? 1 : 0);
+        EXPECT_EQ(callInt(native::horseModelTest, callInt(native::modelQuery, 42)), c.horse ? 1 : 0);
+        EXPECT_EQ(world().playerHorse, c.kind == ThingKind::playersHorse ? 42 : 0);
+    }
+    reset();
+    EXPECT_EQ(addThing(ThingKind::landmark, 7, {0, 0, 0}, "p_chalksign01x").model,
+              modelNameHash("p_chalksign01x"));
+}
+
+// The player's horse goes with the player along the path, and stays put when the player is placed
+// by hand.
+TEST_F(StandInHost, ThePlayersHorseFollowsThePlayerAlongThePathOnly) {
+    addThing(ThingKind::playersHorse, 9, {50, 0, 0});
+    world().playerPosition = {0, 0, 0};
+    runFrame();
+    EXPECT_EQ(findEntity(9)->position.x, 50);
+    world().path = {{.at = {100, 0, 0}}};
+    world().playerSpeed = 1000;
+    setFrameMilliseconds(10);
+    runFrame();
+    EXPECT_EQ(world().playerPosition.x, 10);
+    EXPECT_EQ(findEntity(9)->position.x, 10);
 }
 
 TEST_F(StandInHost, AReleaseClearsHeldAndRewritesTheSlotOnlyWhenAsked) {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "sim/scene.h"
+#include "scenes/scene.h"
 #include "sim/sim.h"
 #include "sim/sim_internal.h"
 
@@ -135,12 +135,12 @@ void live(void*, const char* text) {
 constexpr int playCompare = 1, playFast = 2, playMachine = 4;
 
 // Plays a scene with the plugin at pluginPath (nullptr: without any plugin) and prints the report
-// to standard output. Returns the process exit code of sim::playScene.
+// to standard output. Returns the process exit code of scenes::playScene.
 extern "C" int tarrowPlay(const char* scene, const char* pluginPath, const char* settingsNote, int flags) {
     QueryPerformanceFrequency(&platform.frequency);
     platform.pluginPath = pluginPath != nullptr ? pluginPath : "";
 
-    sim::SceneOptions options;
+    scenes::SceneOptions options;
     options.scene = scene;
     options.plugin = pluginPath != nullptr;
     options.compare = (flags & playCompare) != 0;
@@ -149,19 +149,19 @@ extern "C" int tarrowPlay(const char* scene, const char* pluginPath, const char*
     options.pluginName = platform.pluginPath.c_str();
     options.settingsNote = settingsNote != nullptr ? settingsNote : "";
 
-    sim::SceneHooks hooks;
+    scenes::SceneHooks hooks;
     hooks.loadPlugin = loadPlugin;
     hooks.unloadPlugin = unloadPlugin;
     hooks.collectOutput = collectOutput;
     hooks.realSeconds = realSeconds;
     hooks.sleepSeconds = sleepSeconds;
     if (!options.machine) hooks.live = live;
-    int status = sim::playScene(options, hooks, stdout);
+    int status = scenes::playScene(options, hooks, stdout);
     fflush(stdout);
     return status;
 }
 
 extern "C" void tarrowListScenes() {
-    sim::listScenes(stdout);
+    scenes::listScenes(stdout);
     fflush(stdout);
 }

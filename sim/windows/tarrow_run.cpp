@@ -1,6 +1,7 @@
 // tarrow-run: sets up a game folder, loads the plugin from it into the stand-in ScriptHookRDR2.dll
 // as the script host would, plays a scene and prints the report.
 #include <fcntl.h>
+#include <getopt.h>
 #include <io.h>
 #include <stdio.h>
 #include <string.h>
@@ -16,20 +17,26 @@ namespace {
 
 constexpr int playCompare = 1, playFast = 2, playMachine = 4;
 
-void usage() {
-    fprintf(stderr,
-            "usage: tarrow-run [options] [SCENE]\n"
-            "  --game DIR     the game folder: made if missing, and the current directory from then on\n"
-            "  --asi FILE     copy FILE into the game folder first\n"
-            "  --ini FILE     copy FILE into the game folder as KelmTarrow.ini first\n"
-            "  --plugin FILE  load FILE wherever it is, not the .asi in the game folder\n"
-            "  --no-plugin    play the scene without the plugin\n"
-            "  --compare      play it without the plugin first and report both\n"
-            "  --fast         do not pace the frames in real time\n"
-            "  --machine      print key=value lines for tests instead of the report\n"
-            "Without --plugin, the one .asi in the game folder is loaded. The scenes (default demo):\n");
-    fflush(stderr);
+// All of the help on one stream: the scene list comes from the DLL on stdout.
+void help() {
+    printf("usage: tarrow-run [options] [SCENE]\n"
+           "  --game DIR     the game folder: made if missing, and the current directory from then on\n"
+           "  --asi FILE     copy FILE into the game folder first\n"
+           "  --ini FILE     copy FILE into the game folder as KelmTarrow.ini first\n"
+           "  --plugin FILE  load FILE wherever it is, not the .asi in the game folder\n"
+           "  --no-plugin    play the scene without the plugin\n"
+           "  --compare      play it without the plugin first and report both\n"
+           "  --fast         do not pace the frames in real time\n"
+           "  --machine      print key=value lines for tests instead of the report\n"
+           "  --help         print this\n"
+           "Without --plugin, the one .asi in the game folder is loaded. The scenes (default demo):\n");
+    fflush(stdout);
     tarrowListScenes();
+}
+
+int misused() {
+    fprintf(stderr, "tarrow-run: tarrow-run --help lists the options and the scenes\n");
+    return 2;
 }
 
 std::string fullPath(const char* path) {
@@ -58,32 +65,62 @@ int main(int argc, char** argv) {
     std::string game, asi, ini, plugin;
     bool noPlugin = false;
     int flags = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (a == "--game" && hasValue) {
-            game = fullPath(argv[++i]);
-        } else if (a == "--asi" && hasValue) {
-            asi = fullPath(argv[++i]);
-        } else if (a == "--ini" && hasValue) {
-            ini = fullPath(argv[++i]);
-        } else if (a == "--plugin" && hasValue) {
-            plugin = fullPath(argv[++i]);
-        } else if (a == "--no-plugin") {
+    enum {
+        gameOption = 1,
+        asiOption,
+        iniOption,
+        pluginOption,
+        noPluginOption,
+        compareOption,
+        fastOption,
+        machineOption,
+        helpOption
+    };
+    const option longOptions[] = {{"game", required_argument, nullptr, gameOption},
+                                  {"asi", required_argument, nullptr, asiOption},
+                                  {"ini", required_argument, nullptr, iniOption},
+                                  {"plugin", required_argument, nullptr, pluginOption},
+                                  {"no-plugin", no_argument, nullptr, noPluginOption},
+                                  {"compare", no_argument, nullptr, compareOption},
+                                  {"fast", no_argument, nullptr, fastOption},
+                                  {"machine", no_argument, nullptr, machineOption},
+                                  {"help", no_argument, nullptr, helpOption},
+                                  {nullptr, 0, nullptr, 0}};
+    for (int chosen; (chosen = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
+        switch (chosen) {
+        case gameOption:
+            game = fullPath(optarg);
+            break;
+        case asiOption:
+            asi = fullPath(optarg);
+            break;
+        case iniOption:
+            ini = fullPath(optarg);
+            break;
+        case pluginOption:
+            plugin = fullPath(optarg);
+            break;
+        case noPluginOption:
             noPlugin = true;
-        } else if (a == "--compare") {
+            break;
+        case compareOption:
             flags |= playCompare;
-        } else if (a == "--fast") {
+            break;
+        case fastOption:
             flags |= playFast;
-        } else if (a == "--machine") {
+            break;
+        case machineOption:
             flags |= playMachine;
-        } else if (a[0] != '-') {
-            scene = argv[i];
-        } else {
-            usage();
-            return 2;
+            break;
+        case helpOption:
+            help();
+            return 0;
+        default:
+            return misused();
         }
     }
+    if (argc - optind > 1) return misused();
+    if (optind < argc) scene = argv[optind];
 
     if (!game.empty()) {
         CreateDirectoryA(game.c_str(), nullptr);

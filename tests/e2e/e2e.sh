@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests of the shipped KelmTarrow.asi: the stand-in ScriptHookRDR2.dll loads it under
-# Wine from a game folder, plays a scene (sim/scene.cpp) and prints a key=value report, which the
+# Wine from a game folder, plays a scene (scenes/) and prints a key=value report, which the
 # checks below read. Every check that fails is printed with what was seen; any failure fails.
 #
 #   tests/e2e/e2e.sh TEST      (TEST: one of the functions named test_* below, or prefix)

@@ -1,9 +1,10 @@
 // The scenes on Linux, with the plugin's code linked in where the Windows runner loads the DLL.
 // The calendar clock follows the game clock, so frames need no pacing and a scene plays at once.
+#include <getopt.h>
 #include <stdio.h>
-#include <string.h>
+#include <stdlib.h>
 
-#include "sim/scene.h"
+#include "scenes/scene.h"
 #include "sim/sim.h"
 #include "core/entry.h"
 #include "core/shared_state.h"
@@ -35,35 +36,44 @@ void live(void*, const char* text) {
     fprintf(stderr, "%s\n", text);
 }
 
+[[noreturn]] void usage(const char* program) {
+    fprintf(stderr, "usage: %s [--machine] [--compare] [--no-plugin] [--fast] [SCENE]\nscenes:\n", program);
+    scenes::listScenes(stderr);
+    exit(2);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    sim::SceneOptions options;
+    scenes::SceneOptions options;
     options.paced = false;
     options.pluginName = "the plugin's code, linked in";
     options.settingsNote = "./KelmTarrow.ini if there is one";
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--machine") == 0) {
+    enum { machine = 1, compare, noPlugin, fast };
+    const option longOptions[] = {
+        {"machine", no_argument, nullptr, machine},
+        {"compare", no_argument, nullptr, compare},
+        {"no-plugin", no_argument, nullptr, noPlugin},
+        {"fast", no_argument, nullptr, fast}, // always: the calendar follows the game clock
+        {nullptr, 0, nullptr, 0}};
+    for (int chosen; (chosen = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
+        if (chosen == machine) {
             options.machine = true;
-        } else if (strcmp(argv[i], "--compare") == 0) {
+        } else if (chosen == compare) {
             options.compare = true;
-        } else if (strcmp(argv[i], "--no-plugin") == 0) {
+        } else if (chosen == noPlugin) {
             options.plugin = false;
-        } else if (strcmp(argv[i], "--fast") == 0) {
-            // always: the calendar follows the game clock
-        } else if (argv[i][0] != '-') {
-            options.scene = argv[i];
-        } else {
-            fprintf(stderr, "usage: %s [--machine] [--compare] [--no-plugin] [SCENE]\nscenes:\n", argv[0]);
-            sim::listScenes(stderr);
-            return 2;
+        } else if (chosen != fast) {
+            usage(argv[0]);
         }
     }
-    sim::SceneHooks hooks;
+    if (argc - optind > 1) usage(argv[0]);
+    if (optind < argc) options.scene = argv[optind];
+    scenes::SceneHooks hooks;
     hooks.loadPlugin = loadPlugin;
     hooks.unloadPlugin = unloadPlugin;
     hooks.beforeFrame = beforeFrame;
     if (!options.machine) hooks.live = live;
     sim::setCalendarSeconds(calendarStart);
-    return sim::playScene(options, hooks, stdout);
+    return scenes::playScene(options, hooks, stdout);
 }

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "sim/sim.h"
+#include "sim/things.h"
 #include "core/entry.h"
 #include "core/shared_state.h"
-#include "host/natives.h"
 #include "settings_file.h"
 
 namespace tarrowsim {
@@ -18,61 +18,25 @@ const char* const categoryNames[categoryCount] = {"objects", "weapons", "corpses
 namespace {
 
 constexpr EntityHandle firstHandle = 100; // the player's character is 1
-constexpr int32_t horsePedKind = static_cast<int32_t>(0x9BA3F8C6);
 constexpr int64_t calendarStart = 1000000;
 constexpr int sampleMilliseconds = 100;
 
-// Models by name, hashed as the game hashes them; the sign is one of the plugin's landmarks.
-const char* modelName(EntityType type) {
-    switch (type) {
-    case EntityType::Object:
-        return "p_crate03x";
-    case EntityType::Landmark:
-        return "p_sign01x";
-    case EntityType::Weapon:
-        return "w_repeater_carbine01";
-    case EntityType::Corpse:
-    case EntityType::Person:
-        return "a_m_m_valfarmer_01";
-    case EntityType::Horse:
-        return "a_c_horse_morgan_bay";
-    case EntityType::Wagon:
-        return "wagon02x";
-    }
-    return "";
-}
+// The builder's kind of each scenario type, in EntityType's order.
+constexpr sim::ThingKind thingKinds[] = {
+    sim::ThingKind::looseObject, sim::ThingKind::landmark, sim::ThingKind::weapon, sim::ThingKind::corpse,
+    sim::ThingKind::person,      sim::ThingKind::horse,    sim::ThingKind::wagon};
+static_assert(sizeof thingKinds / sizeof thingKinds[0] == static_cast<size_t>(EntityType::Wagon) + 1);
 
-sim::Kind kindOf(EntityType type) {
-    switch (type) {
-    case EntityType::Object:
-    case EntityType::Landmark:
-        return sim::Kind::Object;
-    case EntityType::Weapon:
-        return sim::Kind::Pickup;
-    case EntityType::Wagon:
-        return sim::Kind::Vehicle;
-    default:
-        return sim::Kind::Ped;
-    }
-}
-
-// Puts a scenario entity into the world, with the answers that make it what it is. Everything
-// else the trackers ask about it gets the world's neutral answer (zero), which lets a wagon pass the
-// vehicle tracker's hold condition and a horse pass the horse tracker's block test.
+// Puts a scenario entity into the world as the builder makes its kind. Everything else the trackers
+// ask about it gets the world's neutral answer (zero), which lets a wagon pass the vehicle tracker's
+// hold condition and a horse pass the horse tracker's block test.
 void placeEntity(const ScenarioEntity& planned, EntityHandle handle) {
-    sim::Entity& e = sim::addEntity(kindOf(planned.type), handle, Vector3{planned.x, planned.y, 0});
-    e.model = sim::modelNameHash(modelName(planned.type));
-    e.corpse = planned.type == EntityType::Corpse;
-    e.excluded = planned.excluded ? 1 : 0;
-    if (planned.type == EntityType::Horse) {
-        sim::answerFor(native::pedKindQuery, handle, sim::intAnswer(horsePedKind));
-        sim::answerFor(native::horseFreeTest, handle, sim::intAnswer(1));
-    }
+    sim::addThing(thingKinds[static_cast<size_t>(planned.type)], handle, Vector3{planned.x, planned.y, 0})
+        .excluded = planned.excluded ? 1 : 0;
 }
 
 float distanceTo(const ScenarioEntity& planned, const Vector3& player) {
-    double dx = planned.x - player.x, dy = planned.y - player.y, dz = player.z; // entities stand at z 0
-    return static_cast<float>(sqrt(dx * dx + dy * dy + dz * dz));
+    return sim::distance(Vector3{planned.x, planned.y, 0}, player); // entities stand at z 0
 }
 
 } // namespace
@@ -147,10 +111,6 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
         world.towns.push_back(sim::Town{town.x, town.y, town.radius});
     world.cleanupDistance = scenario.cleanupDistance;
     world.cleanupMs = static_cast<int32_t>(llround(scenario.cleanupSeconds * 1000));
-    // Any horse's model passes the horse tracker's model test.
-    sim::answerFor(native::horseModelTest,
-                   static_cast<EntityHandle>(sim::modelNameHash(modelName(EntityType::Horse))),
-                   sim::intAnswer(1));
 
     static int moduleTag;
     DllMain(reinterpret_cast<ModuleHandle>(&moduleTag), DLL_PROCESS_ATTACH, nullptr);

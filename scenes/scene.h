@@ -11,7 +11,7 @@
 
 #include "host/script_host.h"
 
-namespace sim {
+namespace scenes {
 
 // What playing a scene needs of the platform; null members do nothing.
 struct SceneHooks {
@@ -49,4 +49,4 @@ int playScene(const SceneOptions& options, const SceneHooks& hooks, FILE* out);
 // The scenes, one line each: "name: what it shows".
 void listScenes(FILE* out);
 
-} // namespace sim
+} // namespace scenes

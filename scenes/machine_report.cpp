@@ -1,0 +1,129 @@
+// The machine report: one key=value line per script, thing, line and probe, for the tests.
+#include <string>
+
+#include "host/natives.h"
+#include "scene_parts.h"
+
+namespace scenes {
+
+using namespace sim;
+
+HorseStory playersHorseStory() {
+    HorseStory story;
+    for (const Change& change : history()) {
+        if (change.handle != playersHorseHandle) continue;
+        if (change.kind == ChangeKind::Held) ++story.holds;
+        if (change.kind == ChangeKind::Released && ++story.releases == 1)
+            story.firstReleaseAt = change.gameTime;
+    }
+    const Entity* horse = findEntity(playersHorseHandle);
+    story.heldAtEnd = horse != nullptr && horse->held;
+    return story;
+}
+
+namespace {
+
+std::string enumerationList(const ScriptActivity& a) {
+    static const char* const names[4] = {"objects", "peds", "pickups", "vehicles"};
+    std::string list;
+    for (int k = 0; k < 4; ++k) {
+        if (a.enumerations[k] == 0) continue;
+        if (!list.empty()) list += ",";
+        list += names[k];
+    }
+    return list.empty() ? "none" : list;
+}
+
+// The natives that tell the six scripts apart, called or not.
+const uint64_t telling[] = {native::corpseTest,   native::pedKindQuery, native::excludedModelEntityQuery,
+                            native::vehicleQuery, native::loadingTest,  native::gameTimer};
+
+std::string callList(int script) {
+    std::string list;
+    for (uint64_t hash : telling) {
+        if (!scriptCalled(script, hash)) continue;
+        if (!list.empty()) list += ",";
+        list += nativeName(hash);
+    }
+    return list.empty() ? "none" : list;
+}
+
+const char* zoneOf(const ThingRun& run) {
+    return run.inTown ? "town" : "wild";
+}
+
+} // namespace
+
+void machineReport(const Scene& scene, const Run& run, FILE* out) {
+    const char* r = run.plugin ? "plugin" : "baseline";
+    fprintf(
+        out,
+        "run run=%s scene=%s plugin=%d paced=%d frames=%d gameMs=%d realMs=%.0f step=%.3f firstHoldMs=%d\n",
+        r, scene.name, run.plugin, run.paced, run.frames, static_cast<int>(run.gameMs),
+        run.realSeconds * 1000, run.step, static_cast<int>(run.firstHoldAt));
+    for (size_t i = 0; i < run.scripts.size(); ++i) {
+        const ScriptSummary& s = run.scripts[i];
+        fprintf(out,
+                "script run=%s index=%zu main=%d module=%s enumerates=%s calls=%s finished=%d withdrawn=%d "
+                "waits=%d natives=%lld firstEnumerationMs=%d\n",
+                r, i, s.main, s.ofPlugin ? "plugin" : "other", enumerationList(s.activity).c_str(),
+                callList(static_cast<int>(i)).c_str(), s.finished, s.withdrawn, s.activity.waits,
+                static_cast<long long>(s.activity.nativeCalls),
+                enumerationList(s.activity) == "none" ? -1 : static_cast<int>(s.activity.firstEnumerationAt));
+    }
+    for (size_t i = 0; i < scene.things.size(); ++i) {
+        const Placement& placed = scene.things[i];
+        const ThingRun& t = run.things[i];
+        fprintf(out,
+                "thing run=%s id=%d sort=%s place=%s zone=%s x=%g y=%g appeared=%d appearedMs=%d "
+                "minDist=%.2f maxHeldDist=%.2f "
+                "holds=%d heldMs=%d heldDist=%.2f releases=%d releasedMs=%d releasedDist=%.2f releasedBy=%s "
+                "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d\n",
+                r, firstThing + static_cast<int>(i), thingKey(placed.kind), placed.place, zoneOf(t), placed.x,
+                placed.y, t.appeared, static_cast<int>(t.appearedAt),
+                std::isinf(t.minDistance) ? -1.0f : t.minDistance, t.maxHeldDistance, t.holds,
+                static_cast<int>(t.heldAt), t.heldDistance, t.releases, static_cast<int>(t.releasedAt),
+                t.releasedDistance, t.releasedBy != 0 ? nativeName(t.releasedBy).c_str() : "none", t.cleared,
+                static_cast<int>(t.clearedAt), t.clearedDistance, t.heldAtEnd, t.inWorldAtEnd);
+    }
+    if (scene.playersHorse) {
+        HorseStory h = playersHorseStory();
+        fprintf(out,
+                "playershorse run=%s heldAtStart=%d holds=%d releases=%d firstReleaseMs=%d heldAtEnd=%d\n", r,
+                scene.playersHorseHeldAtStart, h.holds, h.releases, static_cast<int>(h.firstReleaseAt),
+                h.heldAtEnd);
+    }
+    for (const OutputLine& line : run.output)
+        fprintf(out, "output run=%s real=%.3f gameMs=%d text=%s\n", r, line.realSeconds,
+                static_cast<int>(line.gameTime), line.text.c_str());
+    for (const Notice& notice : run.notices)
+        fprintf(out, "notice run=%s gameMs=%d text=%s\n", r, static_cast<int>(notice.gameTime),
+                notice.text.c_str());
+    for (const ProbeResult& p : run.probes)
+        fprintf(out,
+                "probe run=%s atMs=%d observed=%d town=%d townMonotone=%d wild=%d wildMonotone=%d "
+                "townFrom=%d townTo=%d wildFrom=%d wildTo=%d\n",
+                r, static_cast<int>(p.atMs), p.observed, p.town, p.townMonotone, p.wild, p.wildMonotone,
+                scene.townLadder.from, scene.townLadder.to, scene.wildLadder.from, scene.wildLadder.to);
+    if (scene.pickupAddLadder.to >= scene.pickupAddLadder.from)
+        fprintf(out, "addprobe run=%s sort=weapon range=%d monotone=%d held=%d from=%d to=%d\n", r,
+                run.pickupAdd.range, run.pickupAdd.monotone, run.pickupAdd.held, scene.pickupAddLadder.from,
+                scene.pickupAddLadder.to);
+    if (scene.horseAddLadder.to >= scene.horseAddLadder.from)
+        fprintf(out, "addprobe run=%s sort=horse range=%d monotone=%d held=%d from=%d to=%d\n", r,
+                run.horseAdd.range, run.horseAdd.monotone, run.horseAdd.held, scene.horseAddLadder.from,
+                scene.horseAddLadder.to);
+    for (size_t i = 0; i < scene.windows.size(); ++i)
+        fprintf(out, "window run=%s name=%s fromMs=%d toMs=%d frames=%d enumerations=%d\n", r,
+                scene.windows[i].name, static_cast<int>(scene.windows[i].fromMs),
+                static_cast<int>(scene.windows[i].toMs), run.windows[i].frames, run.windows[i].enumerations);
+    if (run.unload.done)
+        fprintf(out,
+                "unload run=%s atMs=%d scripts=%d withdrawn=%d waiting=%d waiting10000=%d unregisterCalls=%d "
+                "moduleGone=%d framesAfter=%d\n",
+                r, static_cast<int>(run.unload.atMs), run.unload.scripts, run.unload.withdrawn,
+                run.unload.waiting, run.unload.waitingLong, run.unload.unregisterCalls, run.unload.moduleGone,
+                run.unload.framesAfter);
+}
+
+} // namespace scenes

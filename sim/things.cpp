@@ -1,0 +1,77 @@
+// The kinds of things, one row each.
+#include "things.h"
+
+#include "host/natives.h"
+
+namespace sim {
+namespace {
+
+struct ThingRow {
+    const char* key;
+    const char* title;
+    const char* model;
+    Kind enumerator;
+};
+
+const char horseModelName[] = "a_c_horse_morgan_bay";
+
+const ThingRow thingRows[thingKindCount] = {
+    {"weapon", "dropped weapons", "w_repeater_carbine01", Kind::Pickup},
+    {"corpse", "corpses", "a_m_m_valfarmer_01", Kind::Ped},
+    {"object", "loose objects", "p_crate03x", Kind::Object},
+    {"sign", "signs", "p_sign01x", Kind::Object}, // one of the plugin's landmarks
+    {"wagon", "wagons", "wagon02x", Kind::Vehicle},
+    {"horse", "horses", horseModelName, Kind::Ped},
+    {"person", "people", "a_m_m_valfarmer_01", Kind::Ped},
+    {"players-horse", "player's horse", horseModelName, Kind::Ped},
+};
+
+const ThingRow& rowOf(ThingKind kind) {
+    return thingRows[static_cast<int>(kind)];
+}
+
+} // namespace
+
+const char* thingKey(ThingKind kind) {
+    return rowOf(kind).key;
+}
+const char* thingTitle(ThingKind kind) {
+    return rowOf(kind).title;
+}
+const char* thingModelName(ThingKind kind) {
+    return rowOf(kind).model;
+}
+Kind enumeratorOf(ThingKind kind) {
+    return rowOf(kind).enumerator;
+}
+
+uint32_t horseModel() {
+    static const uint32_t model = modelNameHash(horseModelName);
+    return model;
+}
+
+void makeHorse(Entity& ped) {
+    ped.model = horseModel();
+    ped.pedKind = game::horsePedKind;
+    ped.horseFree = true;
+}
+
+Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+    Entity entity;
+    entity.kind = enumeratorOf(kind);
+    entity.handle = handle;
+    entity.position = position;
+    if (kind == ThingKind::horse || kind == ThingKind::playersHorse) makeHorse(entity);
+    entity.model = modelNameHash(model != nullptr ? model : thingModelName(kind));
+    entity.corpse = kind == ThingKind::corpse;
+    return entity;
+}
+
+Entity& addThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+    World& w = world();
+    w.entities.push_back(makeThing(kind, handle, position, model));
+    if (kind == ThingKind::playersHorse) w.playerHorse = handle;
+    return w.entities.back();
+}
+
+} // namespace sim

@@ -1,0 +1,30 @@
+// The builder of things: the one way to make each kind of thing the world holds. A kind gives its
+// model, the enumerator that lists it and the answers that make it what it is; everything else
+// the trackers ask about it gets the world's neutral answer.
+#pragma once
+#include <stdint.h>
+
+#include "sim.h"
+
+namespace sim {
+
+enum class ThingKind { weapon, corpse, looseObject, landmark, wagon, horse, person, playersHorse, count };
+constexpr int thingKindCount = static_cast<int>(ThingKind::count);
+
+const char* thingKey(ThingKind kind);       // "weapon", "corpse", "object", "sign", ..., "players-horse"
+const char* thingTitle(ThingKind kind);     // "dropped weapons", ...
+const char* thingModelName(ThingKind kind); // the kind's own model
+Kind enumeratorOf(ThingKind kind);
+
+// The horse model of the builder's horses; horseModelTest passes it unless a test says otherwise.
+uint32_t horseModel();
+
+// A thing of this kind, not yet in the world; model nullptr: the kind's own. The player's horse is
+// a horse here: addThing makes it the world's.
+Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model = nullptr);
+// Turns a ped into a horse: its model, its kind answer and its freedom.
+void makeHorse(Entity& ped);
+// Puts a thing into the world; the player's horse also becomes World::playerHorse.
+Entity& addThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model = nullptr);
+
+} // namespace sim
