@@ -21,8 +21,10 @@ struct Category {
     const char* things;
 };
 const Category categories[] = {
-    {&SharedState::trackVehicles, "wagons and other vehicles"}, {&SharedState::trackWeapons, "dropped weapons"},
-    {&SharedState::trackCorpses, "bodies"},                     {&SharedState::trackObjects, "loose objects"},
+    {&SharedState::trackVehicles, "wagons and other vehicles"},
+    {&SharedState::trackWeapons, "dropped weapons"},
+    {&SharedState::trackCorpses, "bodies"},
+    {&SharedState::trackObjects, "loose objects"},
     {&SharedState::trackLivingHorses, "living horses"},
 };
 
@@ -41,7 +43,8 @@ std::string meaning(const Setting& setting, int32_t effect) {
     if (const Category* category = categoryOf(setting))
         return std::string(category->things) + (effect ? " are kept while you are near" : " are not kept");
     if (setting.flag == &SharedState::governorEnabled)
-        return effect ? "Tarrow backs off when the frame rate drops" : "Tarrow never backs off when the frame rate drops";
+        return effect ? "Tarrow backs off when the frame rate drops"
+                      : "Tarrow never backs off when the frame rate drops";
     std::string n = number(effect);
     if (setting.value == &SharedState::addRange)
         return effect > 0 ? "things are taken into keeping within " + n + " of you"
@@ -64,7 +67,8 @@ std::string meaning(const Setting& setting, int32_t effect) {
 std::string howToWrite(const Setting& setting) {
     if (categoryOf(setting)) return "Write 1 to keep them, or 0 not to.";
     if (setting.flag) return "Write 1 to back off, or 0 not to.";
-    return "Write a whole number in plain digits, such as " + number(setting.defaultValue) + " (the default).";
+    return "Write a whole number in plain digits, such as " + number(setting.defaultValue) +
+           " (the default).";
 }
 
 const Setting& settingOf(int32_t SharedState::*value) {
@@ -192,7 +196,8 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
         const Setting& setting = *row.setting;
         const Section* home = nullptr;
         for (const Section& section : sections)
-            if (section.firstOfItsName && section.header && isSection(section, setting.section)) home = &section;
+            if (section.firstOfItsName && section.header && isSection(section, setting.section))
+                home = &section;
         if (!home) continue;
         const IniEntry* first = nullptr;
         for (const IniEntry* entry : home->keys) {
@@ -203,7 +208,8 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
             }
             report->warnings.push_back(std::string(setting.key) + " is given twice in [" + setting.section +
                                        "], on lines " + number(first->line) + " and " + number(entry->line) +
-                                       ": only the first counts, so it is " + number(row.read) + ". Delete the line you do not want.");
+                                       ": only the first counts, so it is " + number(row.read) +
+                                       ". Delete the line you do not want.");
         }
         if (row.source == Source::file && first && !readsAsItLooks(first->value, row.read))
             report->warnings.push_back(std::string(setting.key) + " = " + valueShown(*first) + " (line " +
@@ -219,47 +225,52 @@ void checkLines(const std::vector<Section>& sections, Report* report) {
             if (section.header && isSection(section, setting.section)) known = setting.section;
         if (section.header && !known) {
             std::string name = shownText(section.header->name);
-            report->warnings.push_back(sectionShown(section) + " (line " + number(section.header->line) +
-                                       ") is not a section Tarrow knows, so nothing under it is read. Did you mean [" +
-                                       nearestSection(name) + "]?");
+            report->warnings.push_back(
+                sectionShown(section) + " (line " + number(section.header->line) +
+                ") is not a section Tarrow knows, so nothing under it is read. Did you mean [" +
+                nearestSection(name) + "]?");
         }
         for (const IniEntry* entry : section.keys) {
             if (isNote(*entry)) continue;
             std::string name = shownText(entry->name);
             std::string at = " (line " + number(entry->line) + ")";
             if (isRetired(entry->name)) {
-                report->notes.push_back(name + at +
-                                        " is a setting of older versions of Tarrow. It is not read and has no "
-                                        "effect; you may delete it.");
+                report->notes.push_back(
+                    name + at +
+                    " is a setting of older versions of Tarrow. It is not read and has no "
+                    "effect; you may delete it.");
                 continue;
             }
             const Setting* setting = knownSetting(entry->name);
             if (setting && isSection(section, setting->section)) {
                 if (section.firstOfItsName) continue; // read, or given twice: see checkValues
                 const Row& row = report->rows[setting - settings];
-                report->warnings.push_back(name + at + " is in a second " + sectionShown(section) +
-                                           " section, which Tarrow does not read, so it uses " + number(row.read) +
-                                           " (" + rowWhere(row) + "). Move it into the first " +
-                                           sectionShown(section) + " section.");
+                report->warnings.push_back(
+                    name + at + " is in a second " + sectionShown(section) +
+                    " section, which Tarrow does not read, so it uses " + number(row.read) + " (" +
+                    rowWhere(row) + "). Move it into the first " + sectionShown(section) + " section.");
             } else if (setting) {
                 const Row& row = report->rows[setting - settings];
                 std::string where = section.header ? "under " + sectionShown(section) : "above every section";
-                report->warnings.push_back(name + at + " is " + where + ", where it is not read, so Tarrow uses " +
-                                           number(row.read) + " (" + rowWhere(row) + "). Move it under [" +
-                                           setting->section + "].");
+                report->warnings.push_back(
+                    name + at + " is " + where + ", where it is not read, so Tarrow uses " +
+                    number(row.read) + " (" + rowWhere(row) + "). Move it under [" + setting->section + "].");
             } else if (entry->name.empty()) {
-                report->warnings.push_back("Line " + number(entry->line) +
-                                           " has no name before its =, so it does nothing. Put the setting's name "
-                                           "before the =, or delete the line.");
+                report->warnings.push_back(
+                    "Line " + number(entry->line) +
+                    " has no name before its =, so it does nothing. Put the setting's name "
+                    "before the =, or delete the line.");
             } else if (entry->name[0] == u'[') {
-                report->warnings.push_back(name + at +
-                                           " is not a section header, because it has no closing ], so the lines "
-                                           "below it are not in that section. Write it as [" +
-                                           shownText(entry->name.substr(1)) + "].");
+                report->warnings.push_back(
+                    name + at +
+                    " is not a section header, because it has no closing ], so the lines "
+                    "below it are not in that section. Write it as [" +
+                    shownText(entry->name.substr(1)) + "].");
             } else {
                 const Setting& nearest = nearestSetting(name);
-                report->warnings.push_back(name + at + " is not a setting Tarrow knows, so it does nothing. Did you mean " +
-                                           nearest.key + " (under [" + nearest.section + "])?");
+                report->warnings.push_back(
+                    name + at + " is not a setting Tarrow knows, so it does nothing. Did you mean " +
+                    nearest.key + " (under [" + nearest.section + "])?");
             }
         }
     }
@@ -294,21 +305,23 @@ void checkTogether(Report* report) {
         const Setting* deletionRange;
         const char* where;
     };
-    for (const Pair& pair : {Pair{&add, &town, "in a town, a thing"}, Pair{&add, &wild, "outside towns, a thing"},
-                             Pair{&horseAdd, &wild, "a living horse"}}) {
+    for (const Pair& pair :
+         {Pair{&add, &town, "in a town, a thing"}, Pair{&add, &wild, "outside towns, a thing"},
+          Pair{&horseAdd, &wild, "a living horse"}}) {
         int32_t adding = effect.*pair.addRange->value, deleting = effect.*pair.deletionRange->value;
         if (adding <= deleting || deleting <= 0 || adding <= 0) continue;
         report->warnings.push_back(std::string(pair.addRange->key) + " (" + number(adding) + ") is above " +
                                    pair.deletionRange->key + " (" + number(deleting) + "): " + pair.where +
                                    " between " + number(deleting) + " and " + number(adding) +
-                                   " away is kept and handed back again, over and over. Set " + pair.addRange->key +
-                                   " to " + number(deleting) + " or less, or " + pair.deletionRange->key + " to " +
-                                   number(adding) + " or more.");
+                                   " away is kept and handed back again, over and over. Set " +
+                                   pair.addRange->key + " to " + number(deleting) + " or less, or " +
+                                   pair.deletionRange->key + " to " + number(adding) + " or more.");
     }
     if (effect.governorEnabled && effect.lowestAcceptableFps <= 0)
         report->warnings.push_back(std::string(fps.key) + " is " + number(effect.lowestAcceptableFps) + ": " +
-                                   meaning(fps, effect.lowestAcceptableFps) + ". Set it to the frame rate you " +
-                                   "accept, such as " + number(fps.defaultValue) + ", or set " + governor.key +
+                                   meaning(fps, effect.lowestAcceptableFps) +
+                                   ". Set it to the frame rate you " + "accept, such as " +
+                                   number(fps.defaultValue) + ", or set " + governor.key +
                                    "=0 if you want Tarrow never to back off.");
 }
 
@@ -335,12 +348,16 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
                 if (sameName(entry->name, setting.key) && !first) first = entry;
         }
         if (first) row.line = first->line;
-        if (other == row.read) row.source = Source::file;
-        else if (first) row.source = Source::emptyValue;
+        if (other == row.read)
+            row.source = Source::file;
+        else if (first)
+            row.source = Source::emptyValue;
 
-        if (setting.value == &SharedState::townDeletionRange || setting.value == &SharedState::wildernessDeletionRange)
+        if (setting.value == &SharedState::townDeletionRange ||
+            setting.value == &SharedState::wildernessDeletionRange)
             if (row.effect > 0 && row.effect < governorRangeFloor)
-                row.remark = "below " + number(governorRangeFloor) + ", so it never shrinks when the frame rate drops";
+                row.remark =
+                    "below " + number(governorRangeFloor) + ", so it never shrinks when the frame rate drops";
         report.rows.push_back(row);
     }
 

@@ -75,8 +75,8 @@ std::u16string decoded(const std::string& bytes) {
     auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() >= 3 && byteAt(0) == 0xef && byteAt(1) == 0xbb && byteAt(2) == 0xbf) {
         decodeUtf8(bytes, 3, &units);
-    } else if (bytes.size() >= 2 && ((byteAt(0) == 0xff && byteAt(1) == 0xfe) ||
-                                     (byteAt(0) == 0xfe && byteAt(1) == 0xff))) {
+    } else if (bytes.size() >= 2 &&
+               ((byteAt(0) == 0xff && byteAt(1) == 0xfe) || (byteAt(0) == 0xfe && byteAt(1) == 0xff))) {
         bool little = byteAt(0) == 0xff;
         size_t at = 2;
         for (; at + 1 < bytes.size(); at += 2)
@@ -129,7 +129,8 @@ std::vector<IniEntry> readIniEntries(const std::string& bytes) {
             } else {
                 size_t equals = line.find(u'=', first);
                 entry.hasEquals = equals != std::u16string::npos;
-                entry.name = captured(line.substr(first, entry.hasEquals ? equals - first : std::u16string::npos));
+                entry.name =
+                    captured(line.substr(first, entry.hasEquals ? equals - first : std::u16string::npos));
                 if (entry.hasEquals) entry.value = captured(line.substr(equals + 1));
             }
             entries.push_back(entry);

@@ -159,7 +159,8 @@ void printReport(FILE* out, const std::string& shownPath, bool fileFound, const 
         if (row.setting->flag) value += row.effect ? " (on)" : " (off)";
         std::string from = sourceShown(row, fileFound);
         if (!row.remark.empty()) from += "; " + row.remark;
-        fprintf(out, "  %-14s %-36s %-9s %s\n", section.c_str(), row.setting->key, value.c_str(), from.c_str());
+        fprintf(out, "  %-14s %-36s %-9s %s\n", section.c_str(), row.setting->key, value.c_str(),
+                from.c_str());
     }
     if (!report.notes.empty()) fputc('\n', out);
     for (const std::string& note : report.notes)
@@ -202,22 +203,25 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
     std::vector<std::string> beside = filesIn(folder);
     bool nearMissNamed = false;
     if (!sameFileName(fileName, expected, namesIgnoreCase)) {
-        report->warnings.push_back("This file is named " + fileName + ", but Tarrow reads only a file named " +
-                                   expected + ", so it does not use the values above. Rename the file to " +
-                                   expected + " (in Explorer, turn on View > File name extensions first).");
+        report->warnings.push_back("This file is named " + fileName +
+                                   ", but Tarrow reads only a file named " + expected +
+                                   ", so it does not use the values above. Rename the file to " + expected +
+                                   " (in Explorer, turn on View > File name extensions first).");
     } else {
         for (const std::string& name : beside) {
-            bool nearMiss = sameFileName(name, expected + ".txt", true) || sameFileName(name, expected + ".ini", true) ||
-                            (sameFileName(name, expected, true) && !sameFileName(name, expected, namesIgnoreCase));
+            bool nearMiss =
+                sameFileName(name, expected + ".txt", true) || sameFileName(name, expected + ".ini", true) ||
+                (sameFileName(name, expected, true) && !sameFileName(name, expected, namesIgnoreCase));
             if (!nearMiss) continue;
             if (fileFound) {
                 report->warnings.push_back("There is also a file named " + name + " in " + folderShown +
-                                           ". Tarrow reads only " + expected + ": if you made your changes in " +
-                                           name + ", make them in " + expected + " instead, and delete " + name + ".");
+                                           ". Tarrow reads only " + expected +
+                                           ": if you made your changes in " + name + ", make them in " +
+                                           expected + " instead, and delete " + name + ".");
             } else {
                 nearMissNamed = true;
-                report->warnings.push_back("There is no " + expected + " in " + folderShown + ", but there is " +
-                                           name + ". Tarrow reads only " + expected +
+                report->warnings.push_back("There is no " + expected + " in " + folderShown +
+                                           ", but there is " + name + ". Tarrow reads only " + expected +
                                            ", so it uses every default. Rename the file to " + expected +
                                            " (in Explorer, turn on View > File name extensions first).");
             }
@@ -225,8 +229,8 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
     }
     if (!fileFound && !nearMissNamed)
         report->warnings.push_back("There is no " + expected + " in " + folderShown +
-                                   ", so Tarrow uses every default. If you want other values, put " + expected +
-                                   " in the game folder, beside " + pluginFile + ".");
+                                   ", so Tarrow uses every default. If you want other values, put " +
+                                   expected + " in the game folder, beside " + pluginFile + ".");
     auto has = [&](const char* name) {
         for (const std::string& file : beside)
             if (sameFileName(file, name, true)) return true;
@@ -234,14 +238,15 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
     };
     const std::string where = fileFound ? "beside the settings file" : "in " + folderShown;
     if (!has(scriptHostFile))
-        report->warnings.push_back(std::string("There is no ") + scriptHostFile + " " + where +
-                                   ", so this does not look like the game folder, where Tarrow reads its settings. "
-                                   "Without Script Hook RDR2 the game does not load Tarrow at all. Keep " +
-                                   expected + " in the game folder, beside " + scriptHostFile + ".");
+        report->warnings.push_back(
+            std::string("There is no ") + scriptHostFile + " " + where +
+            ", so this does not look like the game folder, where Tarrow reads its settings. "
+            "Without Script Hook RDR2 the game does not load Tarrow at all. Keep " +
+            expected + " in the game folder, beside " + scriptHostFile + ".");
     if (!has(pluginFile))
         report->warnings.push_back(std::string("There is no ") + pluginFile + " " + where +
-                                   ", so Tarrow is not installed here and does not read this file. Keep " + expected +
-                                   " in the game folder, beside " + pluginFile + ".");
+                                   ", so Tarrow is not installed here and does not read this file. Keep " +
+                                   expected + " in the game folder, beside " + pluginFile + ".");
 }
 
 void printFileWarnings(const char* path, FILE* err, const char* prefix) {
