@@ -250,6 +250,20 @@ def main():
         results = run_linux(os.path.abspath(options.linux), cases, work)
     for i, (case, result) in enumerate(zip(cases, results)):
         check_case(case, result, os.path.join(work, f"case{i:02d}"), options.sim, not options.wine)
+    if not options.wine:
+        # A simulation with --ini warns as --print-settings does (both load through loadSettings).
+        i, case = next((i, c) for i, c in enumerate(cases) if c["warn"] and not c["arg"])
+        scenario = os.path.join(root, "tools", "tarrow-sim", "scenarios", "fast-travel.scn")
+        run = subprocess.run([options.sim, "--no-progress", "--out", work, "--ini",
+                              os.path.join(work, f"case{i:02d}", "KelmTarrow.ini"), scenario],
+                             capture_output=True, text=True)
+        got = [collapsed(line.split("Warning: ", 1)[1]) for line in run.stderr.splitlines() if "Warning: " in line]
+        missing, extra = match_all(case["warn"], got)
+        if run.returncode != 0 or missing or extra:
+            failures.append(f"tarrow-sim --ini with the case {case['name']!r}: status {run.returncode}, "
+                            f"warnings missing {missing}, warnings more {extra}")
+        else:
+            print(f"ok    tarrow-sim --ini warns as the check does ({case['name']})")
     if failures:
         print("\n".join("FAIL  " + f for f in failures))
         print(f"{len(failures)} failure(s) in {len(cases)} cases; game folders kept in {work}")
