@@ -200,6 +200,7 @@ void printHelp(FILE* out) {
 void checkPlace(const std::string& folder, const std::string& fileName, bool fileFound, Report* report) {
     std::string expected = settingsFileName();
     std::string folderShown = folder;
+    if (folderShown.size() > 1 && isSeparator(folderShown.back())) folderShown.pop_back();
     std::vector<std::string> beside = filesIn(folder);
     bool nearMissNamed = false;
     if (!sameFileName(fileName, expected, namesIgnoreCase)) {
