@@ -55,7 +55,8 @@ endforeach()
 if(NOT TARROW_SANITIZE)
     add_test(NAME version_resource_under_wine
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/release/check-version.sh ${PROJECT_VERSION}
-            ${CMAKE_CURRENT_SOURCE_DIR}/build/mingw/KelmTarrow.asi)
+            ${CMAKE_CURRENT_SOURCE_DIR}/build/mingw/KelmTarrow.asi
+            ${CMAKE_CURRENT_SOURCE_DIR}/build/mingw/KelmTarrow-check.exe)
     set_tests_properties(version_resource_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 endif()
 # ---- end of the version resource ----

@@ -1,64 +1,33 @@
 #include "settings_file.h"
 
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include "check.h"
 #include "core/shared_state.h"
 
 namespace tarrowsim {
 
 bool loadSettings(const std::string& path, std::string* error) {
-    std::string text;
-    bool haveFile = false;
-    if (!path.empty()) {
+    if (path.empty()) {
+        loadSharedState(nullptr); // no file: every default
+        return true;
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            *error = path + ": a folder, not a settings file";
+            return false;
+        }
         if (FILE* file = fopen(path.c_str(), "rb")) {
-            char chunk[4096];
-            size_t got;
-            while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-                text.append(chunk, got);
-            haveFile = !ferror(file);
             fclose(file);
-            if (!haveFile) {
-                *error = path + ": cannot read the file";
-                return false;
-            }
+        } else {
+            *error = path + ": cannot read the file";
+            return false;
         }
+        tarrowcheck::printFileWarnings(path.c_str(), stderr, ("tarrow-sim: " + path + ": ").c_str());
     }
-
-    char pattern[] = "/tmp/tarrow-sim-settings-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        *error = "cannot make a folder in /tmp";
-        return false;
-    }
-    std::string folder = pattern;
-    std::string placed = folder + "/KelmTarrow.ini";
-    bool ok = true;
-    if (haveFile) {
-        FILE* copy = fopen(placed.c_str(), "wb");
-        ok = copy && fwrite(text.data(), 1, text.size(), copy) == text.size();
-        if (copy && fclose(copy) != 0) ok = false;
-        if (!ok) *error = "cannot write " + placed;
-    }
-    char previous[4096];
-    if (ok && !getcwd(previous, sizeof previous)) {
-        *error = "cannot tell the current folder";
-        ok = false;
-    }
-    if (ok && chdir(folder.c_str()) != 0) {
-        *error = "cannot enter " + folder;
-        ok = false;
-    }
-    if (ok) {
-        loadSharedState(settingsPath);
-        if (chdir(previous) != 0) {
-            *error = std::string("cannot return to ") + previous;
-            ok = false;
-        }
-    }
-    unlink(placed.c_str());
-    rmdir(folder.c_str());
-    return ok;
+    loadSharedState(path.c_str());
+    return true;
 }
 
 void printSettings(FILE* out) {

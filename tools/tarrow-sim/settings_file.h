@@ -1,6 +1,5 @@
-// The plugin's settings, loaded from any file exactly as the plugin loads its own: the file is
-// placed as KelmTarrow.ini in a folder of its own, which becomes the current folder while the
-// plugin's load sequence runs.
+// The plugin's settings, loaded from any file exactly as the plugin loads its own: the plugin's load
+// sequence reads the file at the path given.
 #pragma once
 #include <stdio.h>
 
@@ -8,8 +7,9 @@
 
 namespace tarrowsim {
 
-// path empty: no file at all, so every setting takes its default. False (with error set) only
-// when the file or the folder cannot be handled; a file that is not there counts as no file.
+// path empty: no file at all, so every setting takes its default; so does a file that is not there.
+// The settings check's warnings about what the file says go to standard error. False (with error
+// set) only when the path names a folder or a file that cannot be read.
 bool loadSettings(const std::string& path, std::string* error);
 
 // One "Key = value" line for each of the eleven settings, in the order the plugin reads them:

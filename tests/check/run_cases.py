@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""Runs the settings check's cases (tests/check/cases.txt) and fails on any difference.
+
+  run_cases.py --linux TARROW-CHECK --sim TARROW-SIM
+  run_cases.py --wine KELMTARROW-CHECK.EXE --sim TARROW-SIM
+
+Each case gets a game folder of its own. Under Wine every case runs in one cmd.exe, from one batch
+file, so Wine starts once. For every case that runs, the values that the check prints must equal
+what the plugin's load sequence reads from the same file (tarrow-sim --print-settings); on Linux,
+tarrow-sim must also give the case's warnings about what the file says when it loads it.
+Environment: WINE (default /usr/lib/wine/wine64), WINEPREFIX (default build/wineprefix).
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+failures = []
+
+
+def unescape(text):
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            if n in "nrt\\":
+                out += {"n": b"\n", "r": b"\r", "t": b"\t", "\\": b"\\"}[n]
+                i += 2
+                continue
+            if n == "x":
+                out.append(int(text[i + 2:i + 4], 16))
+                i += 4
+                continue
+        out += c.encode("latin-1")
+        i += 1
+    return bytes(out)
+
+
+def read_cases(path):
+    cases = []
+    with open(path, encoding="utf-8") as table:
+        for number, line in enumerate(table, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            word, _, rest = line.partition(" ")
+            if word == "case":
+                cases.append({"name": rest, "line": number, "without": [], "file": "KelmTarrow.ini",
+                              "files": {}, "folders": [], "arg": None, "warn": [], "place": [],
+                              "show": [], "status": None})
+                continue
+            case = cases[-1]
+            if word == "without":
+                case["without"].append(rest)
+            elif word == "file":
+                case["file"] = rest
+                case["files"].setdefault(rest, b"")
+            elif word == "copy":
+                with open(os.path.join(root, rest), "rb") as source:
+                    case["files"][case["file"]] = source.read()
+            elif word in ("ini", "ini16le", "ini16be"):
+                data = unescape(rest)
+                if word != "ini":
+                    data = b"".join(bytes([b, 0]) if word == "ini16le" else bytes([0, b]) for b in data)
+                case["files"][case["file"]] = case["files"].get(case["file"], b"") + data
+            elif word == "folder":
+                case["folders"].append(rest)
+            elif word == "arg":
+                case["arg"] = rest
+            elif word in ("warn", "place", "show"):
+                case[word].append(rest)
+            elif word == "status":
+                case["status"] = int(rest)
+            else:
+                sys.exit(f"{path}:{number}: cannot read {line!r}")
+    return cases
+
+
+def make_folder(case, folder):
+    os.makedirs(folder)
+    for name in ("ScriptHookRDR2.dll", "KelmTarrow.asi"):
+        if name not in case["without"]:
+            open(os.path.join(folder, name), "wb").close()
+    for name in case["folders"]:
+        os.makedirs(os.path.join(folder, name), exist_ok=True)
+    for name, data in case["files"].items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+
+
+def collapsed(text):
+    return " ".join(text.split())
+
+
+def warnings_in(output):
+    """Each "Warning: " line with its indented continuation lines, spaces collapsed."""
+    found = []
+    for line in output.splitlines():
+        if line.startswith("Warning: "):
+            found.append(line[len("Warning: "):])
+        elif found and line.startswith("         ") and line.strip():
+            found[-1] += " " + line.strip()
+        elif not line.strip() or not line.startswith(" "):
+            found.append(None)  # the warning ended
+    return [collapsed(w) for w in found if w is not None]
+
+
+def match_all(expected, got):
+    """The expected texts, each in a warning of its own; the unmatched on both sides."""
+    left = list(got)
+    missing = []
+    for text in expected:
+        hit = next((w for w in left if collapsed(text) in w), None)
+        if hit is None:
+            missing.append(text)
+        else:
+            left.remove(hit)
+    return missing, left
+
+
+def values_in(output):
+    """Key -> effect, from the table: the number, or 1 and 0 for on and off."""
+    values = {}
+    for line in output.splitlines():
+        m = re.match(r"^  \[\w+\]\s+(\w+)\s+(-?\d+)( \((on|off)\))?", line)
+        if m:
+            values[m.group(1)] = (1 if m.group(4) == "on" else 0) if m.group(3) else int(m.group(2))
+    return values
+
+
+def plugin_values(sim, path):
+    run = subprocess.run([sim, "--print-settings", path], capture_output=True, text=True)
+    values = {}
+    for line in run.stdout.splitlines():
+        key, _, value = line.partition(" = ")
+        values[key] = int(value)
+    sim_warnings = [collapsed(line.split("Warning: ", 1)[1]) for line in run.stderr.splitlines() if "Warning: " in line]
+    return values, sim_warnings
+
+
+def run_linux(check, cases, work):
+    results = []
+    for i, case in enumerate(cases):
+        folder = os.path.join(work, f"case{i:02d}")
+        make_folder(case, folder)
+        args = [check] + ([case["arg"]] if case["arg"] else [])
+        run = subprocess.run(args, cwd=folder, capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=30)
+        results.append((run.stdout, run.stderr, run.returncode))
+    return results
+
+
+def run_wine(exe, cases, work):
+    wine = os.environ.get("WINE", "/usr/lib/wine/wine64")
+    env = dict(os.environ, WINEDEBUG="-all")
+    env.setdefault("WINEPREFIX", os.path.join(root, "build", "wineprefix"))
+
+    def windows(path):
+        return "Z:" + path.replace("/", "\\")
+
+    batch = ["@echo off"]
+    for i, case in enumerate(cases):
+        folder = os.path.join(work, f"case{i:02d}")
+        make_folder(case, folder)
+        arg = " " + case["arg"].replace("/", "\\") if case["arg"] else ""
+        batch += [f"cd /d {windows(folder)}",
+                  f"{windows(exe)}{arg} > {windows(work)}\\{i:02d}.out 2> {windows(work)}\\{i:02d}.err < NUL",
+                  f"echo %ERRORLEVEL% > {windows(work)}\\{i:02d}.status"]
+    with open(os.path.join(work, "cases.bat"), "w", newline="\r\n") as out:
+        out.write("\n".join(batch) + "\n")
+    subprocess.run([wine, "cmd", "/c", windows(os.path.join(work, "cases.bat"))], env=env, cwd=work,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=240)
+    results = []
+    for i in range(len(cases)):
+        def read(ending):
+            try:
+                with open(os.path.join(work, f"{i:02d}.{ending}"), encoding="latin-1") as f:
+                    return f.read().replace("\r\n", "\n")
+            except FileNotFoundError:
+                return ""
+        status = read("status").strip()
+        results.append((read("out"), read("err"), int(status) if status.lstrip("-").isdigit() else None))
+    return results
+
+
+def check_case(case, result, folder, sim, linux):
+    out, err, status = result
+    name = f"{case['name']} (cases.txt:{case['line']})"
+
+    before = len(failures)
+
+    def fail(what):
+        failures.append(f"{name}: {what}")
+
+    if status != case["status"]:
+        fail(f"exit status {status}, expected {case['status']}; stderr: {err.strip()!r}")
+    if status == 2:
+        if not err.strip():
+            fail("cannot run, but says nothing on standard error")
+        if len(failures) == before:
+            print(f"ok    {name}")
+        return
+    missing, extra = match_all(case["warn"] + case["place"], warnings_in(out))
+    for text in missing:
+        fail(f"no warning says: {text}")
+    for text in extra:
+        fail(f"a warning not in the table: {text}")
+    flat = collapsed(out)
+    for text in case["show"]:
+        if collapsed(text) not in flat:
+            fail(f"the output does not show: {text}")
+
+    # The file the plugin reads: the one named, else KelmTarrow.ini in the game folder.
+    path = os.path.join(folder, case["arg"] if case["arg"] else "KelmTarrow.ini")
+    plugin, sim_warnings = plugin_values(sim, path)
+    shown = values_in(out)
+    if len(plugin) != 11 or shown != plugin:
+        fail(f"the check shows {shown}, the plugin reads {plugin}")
+    if linux:
+        missing, extra = match_all(case["warn"], sim_warnings)
+        for text in missing:
+            fail(f"tarrow-sim does not warn: {text}")
+        for text in extra:
+            fail(f"tarrow-sim warns of more: {text}")
+    if len(failures) == before:
+        print(f"ok    {name}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--linux")
+    parser.add_argument("--wine")
+    parser.add_argument("--sim", required=True)
+    options = parser.parse_args()
+    cases = read_cases(os.path.join(root, "tests", "check", "cases.txt"))
+    work = tempfile.mkdtemp(prefix="tarrow-check-cases.")
+    if options.wine:
+        imports = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", options.wine], capture_output=True,
+                                 text=True).stdout
+        dlls = sorted(re.findall(r"DLL Name: (\S+)", imports))
+        if dlls != ["KERNEL32.dll", "msvcrt.dll"]:
+            failures.append(f"KelmTarrow-check.exe imports from {dlls}, not only KERNEL32.dll and msvcrt.dll")
+        results = run_wine(os.path.abspath(options.wine), cases, work)
+    else:
+        results = run_linux(os.path.abspath(options.linux), cases, work)
+    for i, (case, result) in enumerate(zip(cases, results)):
+        check_case(case, result, os.path.join(work, f"case{i:02d}"), options.sim, not options.wine)
+    if not options.wine:
+        # A simulation with --ini warns as --print-settings does (both load through loadSettings).
+        i, case = next((i, c) for i, c in enumerate(cases) if c["warn"] and not c["arg"])
+        scenario = os.path.join(root, "tools", "tarrow-sim", "scenarios", "fast-travel.scn")
+        run = subprocess.run([options.sim, "--no-progress", "--out", work, "--ini",
+                              os.path.join(work, f"case{i:02d}", "KelmTarrow.ini"), scenario],
+                             capture_output=True, text=True)
+        got = [collapsed(line.split("Warning: ", 1)[1]) for line in run.stderr.splitlines() if "Warning: " in line]
+        missing, extra = match_all(case["warn"], got)
+        if run.returncode != 0 or missing or extra:
+            failures.append(f"tarrow-sim --ini with the case {case['name']!r}: status {run.returncode}, "
+                            f"warnings missing {missing}, warnings more {extra}")
+        else:
+            print(f"ok    tarrow-sim --ini warns as the check does ({case['name']})")
+    if failures:
+        print("\n".join("FAIL  " + f for f in failures))
+        print(f"{len(failures)} failure(s) in {len(cases)} cases; game folders kept in {work}")
+        return 1
+    shutil.rmtree(work)
+    print(f"all {len(cases)} cases as expected")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

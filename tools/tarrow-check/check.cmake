@@ -1,0 +1,43 @@
+# The settings check: KelmTarrow-check.exe in the mingw build (for the release zip), tarrow-check and
+# its tests in the Linux build. Included from CMakeLists.txt.
+set(check_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-check)
+set(check_sources ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp)
+
+if(WIN32)
+    # The plugin's own settings code and GetPrivateProfileIntA, as the plugin reads its file.
+    add_executable(KelmTarrow-check ${check_dir}/main.cpp ${check_sources} ${check_dir}/console_windows.cpp
+        src/core/shared_state.cpp src/host/platform_windows.cpp)
+    target_include_directories(KelmTarrow-check PRIVATE ${check_dir} src)
+    # -O2: at -O3 GCC 12 raises a false -Wrestrict inside std::string (GCC bug 105329).
+    target_compile_options(KelmTarrow-check PRIVATE ${warnings} -O2)
+    # Static runtime, as the plugin: it runs from the game folder on any Windows.
+    target_link_options(KelmTarrow-check PRIVATE -static -static-libgcc -static-libstdc++ -s)
+    tarrow_version_resource(KelmTarrow-check "Tarrow settings check" KelmTarrow-check.exe)
+    return()
+endif()
+
+add_library(tarrow_check STATIC ${check_sources})
+target_include_directories(tarrow_check PUBLIC ${check_dir} src)
+target_compile_options(tarrow_check PRIVATE ${warnings})
+
+# The same program over the project's reader, for modders.
+add_executable(tarrow-check ${check_dir}/main.cpp ${check_dir}/platform_linux.cpp src/core/shared_state.cpp)
+target_compile_options(tarrow-check PRIVATE ${warnings})
+target_link_libraries(tarrow-check PRIVATE tarrow_check tarrow_settings_reader)
+
+# tarrow-sim warns about the file it loads with --ini.
+target_link_libraries(tarrow_sim_tool PUBLIC tarrow_check)
+
+# ---- the check's tests ----
+set(check_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/check)
+add_test(NAME check.cases_linux
+    COMMAND ${check_tests}/run_cases.py --linux $<TARGET_FILE:tarrow-check> --sim $<TARGET_FILE:tarrow-sim>)
+# KelmTarrow-check.exe from the mingw build (make test builds it first); Wine runs no code of ours
+# under the sanitizers.
+if(NOT TARROW_SANITIZE)
+    set(check_exe ${CMAKE_CURRENT_SOURCE_DIR}/build/mingw/KelmTarrow-check.exe)
+    add_test(NAME check.cases_wine
+        COMMAND ${check_tests}/run_cases.py --wine ${check_exe} --sim $<TARGET_FILE:tarrow-sim>)
+    add_test(NAME check.console_wait_wine COMMAND ${check_tests}/console-wait.sh ${check_exe})
+    set_tests_properties(check.cases_wine check.console_wait_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+endif()
