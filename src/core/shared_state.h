@@ -27,6 +27,9 @@ struct SharedState {
 
 extern SharedState sharedState;
 
+// The governor never shrinks a live deletion range below this, nor grows one past its ceiling.
+constexpr int32_t deletionRangeFloor = 300;
+
 // One setting of the file: where it stands, its default, and the field it fills. A flag is true
 // when its value is not 0; a number is taken as read.
 struct Setting {

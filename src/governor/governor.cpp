@@ -12,7 +12,6 @@
 constexpr int32_t healthInterval = 5000; // a healthy verdict lapses after this much game time
 constexpr int32_t growInterval = 25;
 constexpr int32_t shrinkInterval = 100;
-constexpr int32_t rangeFloor = 300;
 
 static const char loadingMessage[] = "Tarrow Initializing...";
 
@@ -66,8 +65,8 @@ static void growRanges() {
 }
 
 static void shrinkRanges() {
-    if (sharedState.townDeletionRange > rangeFloor) --sharedState.townDeletionRange;
-    if (sharedState.wildernessDeletionRange > rangeFloor) --sharedState.wildernessDeletionRange;
+    if (sharedState.townDeletionRange > deletionRangeFloor) --sharedState.townDeletionRange;
+    if (sharedState.wildernessDeletionRange > deletionRangeFloor) --sharedState.wildernessDeletionRange;
 }
 
 void governorThread() {

@@ -11,9 +11,6 @@ namespace tarrowcheck {
 
 namespace {
 
-// The governor's rangeFloor (src/governor/governor.cpp): it never shrinks a range below this.
-constexpr int32_t governorRangeFloor = 300;
-
 // ---- what each setting does ----
 
 struct Category {
@@ -355,9 +352,9 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
 
         if (setting.value == &SharedState::townDeletionRange ||
             setting.value == &SharedState::wildernessDeletionRange)
-            if (row.effect > 0 && row.effect < governorRangeFloor)
+            if (row.effect > 0 && row.effect < deletionRangeFloor)
                 row.remark =
-                    "below " + number(governorRangeFloor) + ", so it never shrinks when the frame rate drops";
+                    "below " + number(deletionRangeFloor) + ", so it never shrinks when the frame rate drops";
         report.rows.push_back(row);
     }
 
