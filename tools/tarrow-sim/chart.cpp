@@ -99,8 +99,8 @@ struct Chart {
     // A strip that is coloured `on` where the flag is on and `off` where it is not, with its own
     // key of the two colours to its right.
     template <typename Flag>
-    void strip(const char* id, double top, double height, const SimulationRun& run, Flag flag,
-               const char* on, const char* off, const char* label) {
+    void strip(const char* id, double top, double height, const SimulationRun& run, Flag flag, const char* on,
+               const char* off, const char* label) {
         appendf(out, "<g id=\"%s\">\n", id);
         appendf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", left, top,
                 right - left, height, off);
@@ -128,8 +128,8 @@ struct Chart {
                 "stroke=\"#aaa\"/><text x=\"%.1f\" y=\"%.1f\" fill=\"#222\">yes</text>"
                 "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"12\" fill=\"%s\" stroke=\"#aaa\"/>"
                 "<text x=\"%.1f\" y=\"%.1f\" fill=\"#222\">no</text></g>\n",
-                id, right + 12, top + 2, on, right + 30, top + height - 4, right + 62, top + 2, off, right + 80,
-                top + height - 4);
+                id, right + 12, top + 2, on, right + 30, top + height - 4, right + 62, top + 2, off,
+                right + 80, top + height - 4);
     }
 
     void phases(const std::vector<Phase>& list, double top, double bottom, const char* fill) {
@@ -168,14 +168,16 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     // The notes under the chart, each shown only where the run has what it explains.
     std::vector<std::string> notes;
     if (!scenario.loading.empty()) {
-        notes.push_back("While the game loads, Tarrow looks only every 10 s, so its FPS lines count 1 (its own "
-                        "frame) until a second after the loading,");
+        notes.push_back(
+            "While the game loads, Tarrow looks only every 10 s, so its FPS lines count 1 (its own "
+            "frame) until a second after the loading,");
         notes.push_back("and the world counts as ready again up to 10 s after the loading ends.");
     }
     if (set.governorEnabled)
         notes.push_back("The good verdict lapses 5 s after it is given, until the next count (once a second) "
                         "renews it: meanwhile nothing new is kept.");
-    notes.push_back("The held counts are drawn a little apart, so that lines at the same count stay visible.");
+    notes.push_back(
+        "The held counts are drawn a little apart, so that lines at the same count stay visible.");
     const double width = 1040, height = bottom + 74 + 16 * static_cast<double>(notes.size());
     c.out = svgStart(width, height);
 
@@ -211,8 +213,8 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     while (firstCount < run.samples.size() && run.samples[firstCount].fpsCounted == 0)
         ++firstCount;
     c.series(
-        "fps-counted", fps, run, firstCount, [](const Sample& s) { return static_cast<double>(s.fpsCounted); },
-        "#222", 1.2, "3,2");
+        "fps-counted", fps, run, firstCount,
+        [](const Sample& s) { return static_cast<double>(s.fpsCounted); }, "#222", 1.2, "3,2");
     c.legend(fps, 0, "#2471a3", nullptr, "frame rate");
     c.legend(fps, 1, "#222", "3,2", "Tarrow's FPS line");
     c.legend(fps, 2, "#c0392b", "5,4", "lowest acceptable");
@@ -275,7 +277,8 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     if (scenario.loading.empty() && scenario.guard.empty()) ky -= 16;
     for (const std::string& note : notes) {
         ky += 16;
-        appendf(c.out, "<text class=\"note\" x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#444\">%s</text>\n",
+        appendf(c.out,
+                "<text class=\"note\" x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#444\">%s</text>\n",
                 c.left, ky, escaped(note).c_str());
     }
     c.out += "</svg>\n";

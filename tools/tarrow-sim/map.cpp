@@ -66,12 +66,13 @@ struct Ring {
     double radius;
     const char* colour;
     const char* dash;
-    const char* label;   // in the legend, before the range
-    const char* onRing;  // written on the ring, before the range; null: nothing written
+    const char* label;  // in the legend, before the range
+    const char* onRing; // written on the ring, before the range; null: nothing written
 };
 
-// Where a ring's label fits inside the frame: on the ring, as near its top as it can. False when no such place is inside the frame (a ring that reaches
-// beyond the frame all round), and then the legend alone gives the range.
+// Where a ring's label fits inside the frame: on the ring, as near its top as it can. False when no such
+// place is inside the frame (a ring that reaches beyond the frame all round), and then the legend alone gives
+// the range.
 bool ringLabelPlace(double cx, double cy, double r, double halfWidth, double left, double top, double right,
                     double bottom, double* x, double* y) {
     // Every degree, the top of the ring first, then alternately either side of it.
@@ -110,8 +111,8 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         include(t.x, t.y, t.radius);
     for (size_t i = 0; i < scenario.entities.size(); ++i)
         if (snap.entities[i].appeared) include(scenario.entities[i].x, scenario.entities[i].y, 0);
-    double widest = std::max({set.addRange, set.horseAddRange, hasTowns ? snap.townRange : 0,
-                              snap.wildernessRange, 0});
+    double widest =
+        std::max({set.addRange, set.horseAddRange, hasTowns ? snap.townRange : 0, snap.wildernessRange, 0});
     include(snap.playerX, snap.playerY, widest);
     double pad = std::max(maxX - minX, maxY - minY) * 0.04 + 10;
     minX -= pad;
@@ -131,12 +132,14 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         {static_cast<double>(set.horseAddRange), "#2471a3", "3,3", "horses' add range", nullptr},
     };
     if (hasTowns)
-        rings.push_back({static_cast<double>(snap.townRange), townColour, "8,4", "town deletion range", "town"});
+        rings.push_back(
+            {static_cast<double>(snap.townRange), townColour, "8,4", "town deletion range", "town"});
     rings.push_back({static_cast<double>(snap.wildernessRange), wildernessColour, "8,4",
-                     hasTowns ? "wilderness deletion range" : "deletion range", hasTowns ? "wilderness" : "deletion"});
+                     hasTowns ? "wilderness deletion range" : "deletion range",
+                     hasTowns ? "wilderness" : "deletion"});
 
-    const Fate legendFates[] = {Fate::Held, Fate::Released, Fate::Cleared, Fate::NearNeverHeld, Fate::NeverNear,
-                                Fate::NotYetThere};
+    const Fate legendFates[] = {Fate::Held,          Fate::Released,  Fate::Cleared,
+                                Fate::NearNeverHeld, Fate::NeverNear, Fate::NotYetThere};
     int fateCount[6] = {};
     for (const EntityStory& story : snap.entities)
         ++fateCount[static_cast<int>(story.fate())];
@@ -195,10 +198,11 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
                 sy(y), mapLeft + mapWidth, sy(y));
 
     for (const TownArea& t : scenario.towns) {
-        appendf(out,
-                "<circle class=\"town\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"#ecdcb4\" fill-opacity=\"0.8\" "
-                "stroke=\"#b0925a\" stroke-width=\"1.5\"/>\n",
-                sx(t.x), sy(t.y), t.radius * scale);
+        appendf(
+            out,
+            "<circle class=\"town\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"#ecdcb4\" fill-opacity=\"0.8\" "
+            "stroke=\"#b0925a\" stroke-width=\"1.5\"/>\n",
+            sx(t.x), sy(t.y), t.radius * scale);
         appendf(out,
                 "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"14\" font-style=\"italic\" "
                 "fill=\"#7a5c2e\">%s</text>\n",
@@ -250,7 +254,8 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         appendf(out,
                 "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"none\" stroke=\"%s\" "
                 "stroke-width=\"1.8\"%s/>\n",
-                sx(snap.playerX), sy(snap.playerY), r.radius * scale, r.colour, dashAttribute(r.dash).c_str());
+                sx(snap.playerX), sy(snap.playerY), r.radius * scale, r.colour,
+                dashAttribute(r.dash).c_str());
     }
     appendf(out,
             "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"6\" fill=\"#f4d03f\" stroke=\"#111\" stroke-width=\"2\"/>\n"
@@ -262,12 +267,13 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         char text[64];
         snprintf(text, sizeof text, "%s %.0f", r.onRing, r.radius);
         double lx, ly;
-        if (ringLabelPlace(sx(snap.playerX), sy(snap.playerY), r.radius * scale, textWidth(text, 11) / 2, mapLeft,
-                           mapTop, mapLeft + mapWidth, mapTop + mapHeight, &lx, &ly))
-            appendf(out,
-                    "<text class=\"ring-label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"11\" "
-                    "fill=\"%s\">%s</text>\n",
-                    lx, ly, r.colour, text);
+        if (ringLabelPlace(sx(snap.playerX), sy(snap.playerY), r.radius * scale, textWidth(text, 11) / 2,
+                           mapLeft, mapTop, mapLeft + mapWidth, mapTop + mapHeight, &lx, &ly))
+            appendf(
+                out,
+                "<text class=\"ring-label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"11\" "
+                "fill=\"%s\">%s</text>\n",
+                lx, ly, r.colour, text);
     }
 
     // A scale bar.
@@ -281,7 +287,8 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     // The legend.
     double lx = mapLeft + std::max(mapWidth, 400.0) + 24, ly = mapTop + 10;
     auto headingLine = [&](const char* text) {
-        appendf(out, "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"#222\">%s</text>\n",
+        appendf(out,
+                "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"#222\">%s</text>\n",
                 lx, ly, text);
         ly += 20;
     };
@@ -294,12 +301,15 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     for (size_t f = 0; f < sizeof legendFates / sizeof legendFates[0]; ++f) {
         Fate fate = legendFates[f];
         if (fate != Fate::NotYetThere)
-            appendf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"%s\"/>",
+            appendf(out,
+                    "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"%s\" stroke=\"%s\" stroke-width=\"%s\"/>",
                     lx + 6, ly - 4, fate == Fate::Cleared ? "#ffffff" : fateColour(fate),
                     fate == Fate::Cleared ? fateColour(fate) : "#333", fate == Fate::Cleared ? "1.4" : "0.6");
         entry(fateLabels[f]);
         if (fate == Fate::Cleared) {
-            appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#666\">drawn hollow, where it was</text>\n",
+            appendf(out,
+                    "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#666\">drawn hollow, where it "
+                    "was</text>\n",
                     lx + 18, ly - 4);
             ly += 14;
         }
@@ -317,16 +327,19 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     }
     ly += 10;
     headingLine("Around the player");
-    appendf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"#f4d03f\" stroke=\"#111\" stroke-width=\"2\"/>",
+    appendf(out,
+            "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"#f4d03f\" stroke=\"#111\" stroke-width=\"2\"/>",
             lx + 6, ly - 4);
     entry("the player");
     for (size_t i = 0; i < rings.size(); ++i) {
-        appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"%s/>", lx,
-                ly - 4, lx + 14, ly - 4, rings[i].colour, dashAttribute(rings[i].dash).c_str());
+        appendf(out,
+                "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"%s/>",
+                lx, ly - 4, lx + 14, ly - 4, rings[i].colour, dashAttribute(rings[i].dash).c_str());
         entry(ringLabels[i]);
     }
-    appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#555\" stroke-width=\"2.5\"/>", lx,
-            ly - 4, lx + 14, ly - 4);
+    appendf(out,
+            "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#555\" stroke-width=\"2.5\"/>",
+            lx, ly - 4, lx + 14, ly - 4);
     entry("path so far");
     appendf(out,
             "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#999\" stroke-width=\"2\" "
@@ -341,7 +354,9 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         entry("a jump (fast travel)");
     }
     if (hasTowns) {
-        appendf(out, "<circle id=\"legend-town\" cx=\"%.1f\" cy=\"%.1f\" r=\"6\" fill=\"#ecdcb4\" stroke=\"#b0925a\"/>",
+        appendf(out,
+                "<circle id=\"legend-town\" cx=\"%.1f\" cy=\"%.1f\" r=\"6\" fill=\"#ecdcb4\" "
+                "stroke=\"#b0925a\"/>",
                 lx + 6, ly - 4);
         entry("town");
     }
