@@ -51,9 +51,6 @@ std::string escaped(const std::string& text) {
         case '"':
             out += "&quot;";
             break;
-        case '\'':
-            out += "&apos;";
-            break;
         default:
             out += c;
         }

@@ -5,7 +5,7 @@
 namespace tarrowsim {
 
 void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The text with the five characters that SVG's markup reserves written as entities.
+// The text with the characters that SVG's markup reserves in text and attributes written as entities.
 std::string escaped(const std::string& text);
 // False, with error set, when the file cannot be written whole.
 bool writeText(const std::string& path, const std::string& text, std::string* error);

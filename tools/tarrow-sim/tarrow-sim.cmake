@@ -14,7 +14,8 @@ add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
 target_compile_options(tarrow-sim PRIVATE ${warnings})
 target_link_libraries(tarrow-sim PRIVATE tarrow_sim_tool)
 
-add_executable(tarrow_sim_tool_tests ${tarrow_sim_dir}/tests/simulation_test.cpp)
+add_executable(tarrow_sim_tool_tests ${tarrow_sim_dir}/tests/simulation_test.cpp
+    ${tarrow_sim_dir}/tests/pictures_test.cpp)
 target_compile_options(tarrow_sim_tool_tests PRIVATE ${warnings})
 target_compile_definitions(tarrow_sim_tool_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(tarrow_sim_tool_tests PRIVATE tarrow_sim_tool GTest::gtest GTest::gtest_main)
@@ -26,3 +27,5 @@ add_test(NAME tarrow_sim.examples_render
     COMMAND ${tarrow_sim_dir}/tests/check-outputs.sh $<TARGET_FILE:tarrow-sim>)
 add_test(NAME tarrow_sim.print_settings
     COMMAND ${tarrow_sim_dir}/tests/print-settings.sh $<TARGET_FILE:tarrow-sim>)
+add_test(NAME tarrow_sim.command_messages
+    COMMAND ${tarrow_sim_dir}/tests/command-messages.sh $<TARGET_FILE:tarrow-sim>)
