@@ -15,7 +15,7 @@ target_compile_options(tarrow-sim PRIVATE ${warnings})
 target_link_libraries(tarrow-sim PRIVATE tarrow_sim_tool)
 
 add_executable(tarrow_sim_tool_tests ${tarrow_sim_dir}/tests/simulation_test.cpp
-    ${tarrow_sim_dir}/tests/pictures_test.cpp)
+    ${tarrow_sim_dir}/tests/pictures_test.cpp ${tarrow_sim_dir}/tests/guide_figures_test.cpp)
 target_compile_options(tarrow_sim_tool_tests PRIVATE ${warnings})
 target_compile_definitions(tarrow_sim_tool_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(tarrow_sim_tool_tests PRIVATE tarrow_sim_tool GTest::gtest GTest::gtest_main)

@@ -38,8 +38,7 @@ SimulationRun runOf(const Scenario& scenario, const std::string& settings = "") 
     }
     SimulationRun run;
     std::string error;
-    EXPECT_TRUE(runScenario(scenario, path, scenario.mapAt, Observer{}, &run, &error))
-        << error;
+    EXPECT_TRUE(runScenario(scenario, path, scenario.mapAt, Observer{}, &run, &error)) << error;
     if (!path.empty()) unlink(path.c_str());
     return run;
 }
@@ -82,7 +81,8 @@ std::vector<std::pair<double, double>> polylinePoints(const std::string& tag) {
 std::set<std::string> fills(const std::string& markup) {
     std::set<std::string> found;
     std::regex fill("fill=\"(#[0-9a-f]{6})\"");
-    for (auto it = std::sregex_iterator(markup.begin(), markup.end(), fill); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(markup.begin(), markup.end(), fill); it != std::sregex_iterator();
+         ++it)
         found.insert((*it)[1]);
     return found;
 }
@@ -115,7 +115,8 @@ TEST(TarrowSimChart, TheFpsLineStartsAtThePluginsFirstCount) {
     std::vector<std::pair<double, double>> points = polylinePoints(element(svg, "fps-counted"));
     ASSERT_FALSE(points.empty());
     const double left = 96, right = 850, zeroY = 72 + 150; // the plot's extent; 0 fps at the panel's foot
-    EXPECT_NEAR(points.front().first, left + (right - left) * run.samples[first].time / scenario.duration, 0.06);
+    EXPECT_NEAR(points.front().first, left + (right - left) * run.samples[first].time / scenario.duration,
+                0.06);
     for (const auto& p : points)
         EXPECT_LT(p.second, zeroY - 1) << "a point at 0 fps, at x " << p.first;
     // The scenario's own frame rate is drawn from the start.
@@ -150,8 +151,8 @@ TEST(TarrowSimChart, LinesAtOneHeldCountStayApart) {
 TEST(TarrowSimMap, TownsAreDrawnOnlyWhereTheScenarioHasThem) {
     for (bool withTown : {false, true}) {
         SCOPED_TRACE(withTown ? "a town" : "no town");
-        Scenario scenario =
-            scenarioFrom(std::string("duration 5\npath 0 0 0\npath 5 100 0\n") + (withTown ? "town Here 0 0 80\n" : ""));
+        Scenario scenario = scenarioFrom(std::string("duration 5\npath 0 0 0\npath 5 100 0\n") +
+                                         (withTown ? "town Here 0 0 80\n" : ""));
         std::string svg = mapSvg(scenario, runOf(scenario));
         EXPECT_EQ(svg.find("class=\"town\"") != std::string::npos, withTown);
         EXPECT_EQ(svg.find("id=\"legend-town\"") != std::string::npos, withTown);
@@ -178,7 +179,8 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
         Scenario scenario;
         std::string error;
         if (c.text.empty())
-            ASSERT_TRUE(loadScenario(sourceDir + "/tools/tarrow-sim/scenarios/shootout.scn", &scenario, &error));
+            ASSERT_TRUE(
+                loadScenario(sourceDir + "/tools/tarrow-sim/scenarios/shootout.scn", &scenario, &error));
         else
             scenario = scenarioFrom(c.text);
         std::string svg = mapSvg(scenario, runOf(scenario));
