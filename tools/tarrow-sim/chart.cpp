@@ -169,9 +169,11 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     std::vector<std::string> notes;
     if (!scenario.loading.empty()) {
         notes.push_back(
-            "While the game loads, Tarrow looks only every 10 s, so its FPS lines count 1 (its own "
-            "frame) until a second after the loading,");
-        notes.push_back("and the world counts as ready again up to 10 s after the loading ends.");
+            "While the game loads, Tarrow looks only every 10 s: each FPS line then counts 1 (its own "
+            "frame), and so does the first after the loading.");
+        notes.push_back(
+            "The world counts as ready again up to 10 s after the loading ends; nothing new is kept "
+            "until the count after that.");
     }
     if (set.governorEnabled)
         notes.push_back("The good verdict lapses 5 s after it is given, until the next count (once a second) "

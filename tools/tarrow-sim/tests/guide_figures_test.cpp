@@ -60,8 +60,9 @@ std::vector<Figure> figuresIn(const std::string& text, std::string pattern, cons
     return figures;
 }
 
-#define EXPECT_FIGURE(f, measured) \
-    EXPECT_NEAR((f).value, measured, (f).tolerance) << "the file says " << (f).value << ", measured " << (measured)
+#define EXPECT_FIGURE(f, measured)                                                                           \
+    EXPECT_NEAR((f).value, measured, (f).tolerance)                                                          \
+        << "the file says " << (f).value << ", measured " << (measured)
 
 std::vector<Sample> samplesOf(const std::string& scenarioText, const std::string& settings) {
     Scenario scenario;
@@ -116,7 +117,8 @@ double pooledSlope(const std::vector<Sample>& samples, double from, bool healthy
 
 // Units a second that both ranges shrink by at a steady frame rate that counts as poor.
 double shrinkRate(int fps) {
-    std::vector<Sample> s = samplesOf("duration 60\nfps 0 " + std::to_string(fps) + "\n", settingsWith(2 * fps + 10));
+    std::vector<Sample> s =
+        samplesOf("duration 60\nfps 0 " + std::to_string(fps) + "\n", settingsWith(2 * fps + 10));
     return -pooledSlope(s, 2, false);
 }
 
@@ -124,8 +126,9 @@ double shrinkRate(int fps) {
 // stretch has taken them below their ceilings.
 double growRate(int fps) {
     std::string poor = std::to_string(fps / 2.0), good = std::to_string(fps);
-    std::vector<Sample> s = samplesOf("duration 260\nfps 0 " + poor + "\nfps 200 " + poor + "\nfps 200 " + good + "\n",
-                                      settingsWith(fps * 3 / 4));
+    std::vector<Sample> s =
+        samplesOf("duration 260\nfps 0 " + poor + "\nfps 200 " + poor + "\nfps 200 " + good + "\n",
+                  settingsWith(fps * 3 / 4));
     return pooledSlope(s, 201, true);
 }
 
@@ -167,8 +170,7 @@ TEST(GuideFigures, HowFastTheRangesMove) {
 }
 
 // The first sample from `from` on at which the flag holds, as seconds after `from`; -1 if none.
-template <typename Flag>
-double secondsUntil(const std::vector<Sample>& samples, double from, Flag flag) {
+template <typename Flag> double secondsUntil(const std::vector<Sample>& samples, double from, Flag flag) {
     for (const Sample& s : samples)
         if (s.time >= from - 1e-9 && flag(s)) return s.time - from;
     return -1;
@@ -182,8 +184,10 @@ TEST(GuideFigures, TheThreeDelays) {
     double longestDrop = 0;
     for (double drop = 20; drop < 26; drop += 0.2) {
         std::string at = std::to_string(drop);
-        std::vector<Sample> s = samplesOf("duration 40\nfps 0 60\nfps " + at + " 60\nfps " + at + " 20\n", defaults);
-        longestDrop = std::max(longestDrop, secondsUntil(s, drop, [](const Sample& x) { return !x.healthy; }));
+        std::vector<Sample> s =
+            samplesOf("duration 40\nfps 0 60\nfps " + at + " 60\nfps " + at + " 20\n", defaults);
+        longestDrop =
+            std::max(longestDrop, secondsUntil(s, drop, [](const Sample& x) { return !x.healthy; }));
     }
     std::vector<Figure> drop = figuresIn(guide, "acted on up to ([0-9.]+) s later", "GUIDE.txt");
     if (drop.size() == 1) {
@@ -228,7 +232,8 @@ TEST(GuideFigures, TheThreeDelays) {
     }
     ASSERT_GE(lapseStarts.size(), 5u);
     double period = (lapseStarts.back() - lapseStarts.front()) / static_cast<double>(lapseStarts.size() - 1);
-    std::vector<Figure> lapse = figuresIn(guide, "for up to ([0-9.]+) s every ([0-9.]+) to ([0-9.]+) s", "GUIDE.txt");
+    std::vector<Figure> lapse =
+        figuresIn(guide, "for up to ([0-9.]+) s every ([0-9.]+) to ([0-9.]+) s", "GUIDE.txt");
     if (lapse.size() == 3) {
         EXPECT_FIGURE(lapse[0], longestLapse);
         EXPECT_FIGURE(lapse[1], longestGood);
