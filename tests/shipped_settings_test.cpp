@@ -69,6 +69,7 @@ TEST_F(ShippedSettingsTest, NotesFormNoKeysAndEachKeyStandsOnceInItsSection) {
     std::set<std::string> seen;
     int number = 0;
     while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back(); // the file ships with CRLF line ends
         ++number;
         SCOPED_TRACE("line " + std::to_string(number) + ": " + line);
         if (line.empty()) continue;

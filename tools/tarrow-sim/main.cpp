@@ -5,9 +5,12 @@
 //
 // The first form writes DIR/NAME-timeline.csv, DIR/NAME-chart.svg and DIR/NAME-map.svg, NAME being the
 // scenario file's name without its extension. See SCENARIOS.md.
+#include <errno.h>
+#include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,7 +26,29 @@ namespace {
 
 const char usage[] =
     "usage: tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO\n"
-    "       tarrow-sim --print-settings [FILE]\n";
+    "       tarrow-sim --print-settings [FILE]\n"
+    "       tarrow-sim --help\n";
+
+const char help[] =
+    "Runs Tarrow's own code (KelmTarrow.asi's six scripts and its settings reader) in a simulated world,\n"
+    "as fast as the machine allows, and writes what happened: NAME-timeline.csv, NAME-chart.svg and\n"
+    "NAME-map.svg, NAME being the scenario file's name without its extension.\n"
+    "\n"
+    "  SCENARIO              the scenario file: the world, the player's path and what the game does\n"
+    "  --ini FILE            the settings, read as the plugin reads KelmTarrow.ini; without it every\n"
+    "                        setting takes its default\n"
+    "  --out DIR             the folder for the three files (default: the current folder); made if it\n"
+    "                        is not there\n"
+    "  --map-at SECONDS      the moment the map shows, overriding the scenario's map-at (default: the\n"
+    "                        end of the run); a moment past the end shows the end\n"
+    "  --no-progress         no progress bar (it is drawn only when standard error is a terminal)\n"
+    "  --print-settings [FILE]\n"
+    "                        print the eleven settings as the plugin reads them from FILE (default\n"
+    "                        ./KelmTarrow.ini), one 'Key = value' line each, and run nothing\n"
+    "  -h, --help            this text\n"
+    "\n"
+    "The scenario format, the outputs and three example scenarios: tools/tarrow-sim/SCENARIOS.md and\n"
+    "tools/tarrow-sim/scenarios/ in Tarrow's source tree.\n";
 
 int printSettingsOf(const std::string& path) {
     if (access(path.c_str(), F_OK) != 0)
@@ -35,6 +60,25 @@ int printSettingsOf(const std::string& path) {
     }
     printSettings(stdout);
     return 0;
+}
+
+// The folder for the outputs: there already, or made now, parents and all.
+bool outputFolder(const std::string& path, std::string* error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return true;
+        *error = "--out " + path + " is a file, not a folder";
+        return false;
+    }
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            *error = "--out " + path + ": cannot make the folder " + part + ": " + strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    return true;
 }
 
 void drawProgress(double done, double duration) {
@@ -49,58 +93,69 @@ void drawProgress(double done, double duration) {
     fflush(stderr);
 }
 
+int misuse(const char* message, const char* detail) {
+    fprintf(stderr, "tarrow-sim: %s%s\n%s(tarrow-sim --help tells more)\n", message, detail, usage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string ini, out = ".", scenarioPath;
+    enum { optionIni = 1, optionOut, optionMapAt, optionNoProgress, optionPrintSettings };
+    const option options[] = {
+        {"ini", required_argument, nullptr, optionIni},
+        {"out", required_argument, nullptr, optionOut},
+        {"map-at", required_argument, nullptr, optionMapAt},
+        {"no-progress", no_argument, nullptr, optionNoProgress},
+        {"print-settings", no_argument, nullptr, optionPrintSettings},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::string ini, out = ".";
     double mapAt = -2; // below -1: as the scenario says
-    bool progress = isatty(STDERR_FILENO);
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                fprintf(stderr, "tarrow-sim: %s needs %s\n%s", a.c_str(), what, usage);
-                exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--print-settings") {
-            if (argc > i + 2) {
-                fputs(usage, stderr);
-                return 2;
-            }
-            return printSettingsOf(i + 1 < argc ? argv[i + 1] : "./KelmTarrow.ini");
-        } else if (a == "--ini") {
-            ini = value("a file");
-        } else if (a == "--out") {
-            out = value("a folder");
-        } else if (a == "--map-at") {
+    bool progress = isatty(STDERR_FILENO), printOnly = false;
+    opterr = 0; // our own messages, in our own words
+    for (int got; (got = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
+        switch (got) {
+        case optionIni:
+            ini = optarg;
+            break;
+        case optionOut:
+            out = optarg;
+            break;
+        case optionMapAt: {
             char* end = nullptr;
-            const char* text = value("a time in seconds");
-            mapAt = strtod(text, &end);
-            if (*end != '\0' || mapAt < 0) {
-                fprintf(stderr, "tarrow-sim: --map-at needs a time in seconds, 0 or more\n");
-                return 2;
-            }
-        } else if (a == "--no-progress") {
+            mapAt = strtod(optarg, &end);
+            if (*optarg == '\0' || *end != '\0' || !(mapAt >= 0))
+                return misuse("--map-at needs a time in seconds, 0 or more, not ", optarg);
+            break;
+        }
+        case optionNoProgress:
             progress = false;
-        } else if (a == "-h" || a == "--help") {
+            break;
+        case optionPrintSettings:
+            printOnly = true;
+            break;
+        case 'h':
             fputs(usage, stdout);
+            fputs("\n", stdout);
+            fputs(help, stdout);
             return 0;
-        } else if (!a.empty() && a[0] == '-') {
-            fprintf(stderr, "tarrow-sim: unknown option %s\n%s", a.c_str(), usage);
-            return 2;
-        } else if (scenarioPath.empty()) {
-            scenarioPath = a;
-        } else {
-            fputs(usage, stderr);
-            return 2;
+        case ':':
+            return misuse(argv[optind - 1], " needs a value");
+        default:
+            return misuse("unknown option ", argv[optind - 1]);
         }
     }
-    if (scenarioPath.empty()) {
-        fputs(usage, stderr);
-        return 2;
+    int operands = argc - optind;
+    if (printOnly) {
+        if (operands > 1) return misuse("--print-settings reads one file, not ", argv[optind + 1]);
+        return printSettingsOf(operands == 1 ? argv[optind] : "./KelmTarrow.ini");
     }
+    if (operands == 0) return misuse("no scenario file given", "");
+    if (operands > 1) return misuse("one scenario at a time; also given: ", argv[optind + 1]);
+    std::string scenarioPath = argv[optind];
+
     if (!ini.empty() && access(ini.c_str(), R_OK) != 0) {
         fprintf(stderr, "tarrow-sim: %s: cannot read the settings file\n", ini.c_str());
         return 1;
@@ -108,14 +163,18 @@ int main(int argc, char** argv) {
 
     Scenario scenario;
     std::string error;
-    if (!loadScenario(scenarioPath, &scenario, &error)) {
+    if (!loadScenario(scenarioPath, &scenario, &error) || !outputFolder(out, &error)) {
         fprintf(stderr, "tarrow-sim: %s\n", error.c_str());
         return 1;
     }
+    double mapMoment = mapAt >= -1 ? mapAt : scenario.mapAt;
+    if (mapMoment > scenario.duration)
+        fprintf(stderr, "tarrow-sim: %s %g s is past the end of the run, so the map shows its end, %g s\n",
+                mapAt >= -1 ? "--map-at" : "the scenario's map-at", mapMoment, scenario.duration);
     Observer observer;
     if (progress) observer.progress = [&](double done) { drawProgress(done, scenario.duration); };
     SimulationRun run;
-    if (!runScenario(scenario, ini, mapAt >= -1 ? mapAt : scenario.mapAt, observer, &run, &error)) {
+    if (!runScenario(scenario, ini, mapMoment, observer, &run, &error)) {
         fprintf(stderr, "tarrow-sim: %s\n", error.c_str());
         return 1;
     }

@@ -2,7 +2,8 @@
 #pragma once
 #include <string>
 
-#include "scenario.h"
+#include "chart.h"
+#include "map.h"
 #include "simulation.h"
 
 namespace tarrowsim {
@@ -10,11 +11,7 @@ namespace tarrowsim {
 // The CSV's columns, in order.
 extern const char timelineHeader[];
 
-// Each returns false, with error set, when the file cannot be written.
+// False, with error set, when the file cannot be written.
 bool writeTimeline(const std::string& path, const SimulationRun& run, std::string* error);
-bool writeChart(const std::string& path, const Scenario& scenario, const SimulationRun& run,
-                std::string* error);
-bool writeMap(const std::string& path, const Scenario& scenario, const SimulationRun& run,
-              std::string* error);
 
 } // namespace tarrowsim

@@ -1,8 +1,11 @@
 #include "scenario.h"
 
+#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -47,6 +50,24 @@ bool number(const std::string& token, double* value) {
     char* end = nullptr;
     *value = strtod(token.c_str(), &end);
     return !token.empty() && end && *end == '\0' && isfinite(*value);
+}
+
+// A word of the file as a message shows it: bytes that are no printable ASCII as \xNN, and a long
+// word cut short, so that a binary file's bytes never reach the terminal raw.
+std::string shown(const std::string& word) {
+    std::string out;
+    for (size_t i = 0; i < word.size() && i < 40; ++i) {
+        unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (word.size() > 40) out += "...";
+    return out;
 }
 
 struct Parser {
@@ -103,11 +124,12 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
             if (w.size() < from + count)
                 return p.fail("'" + key + "' needs " + std::to_string(count) + " numbers");
             for (size_t i = 0; i < count; ++i)
-                if (!number(w[from + i], &out[i])) return p.fail("'" + w[from + i] + "' is not a number");
+                if (!number(w[from + i], &out[i]))
+                    return p.fail("'" + shown(w[from + i]) + "' is not a number");
             return true;
         };
         auto noMore = [&](size_t used) {
-            return w.size() == used ? true : p.fail("unexpected '" + w[used] + "'");
+            return w.size() == used ? true : p.fail("unexpected '" + shown(w[used]) + "'");
         };
         // Trailing options of the entity lines: "at SECONDS", "lead SECONDS", "excluded".
         auto options = [&](size_t from, double* at, double* lead, bool* excluded) {
@@ -121,7 +143,7 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
                     *(w[i] == "at" ? at : lead) = value;
                     ++i;
                 } else {
-                    return p.fail("unexpected '" + w[i] + "'");
+                    return p.fail("unexpected '" + shown(w[i]) + "'");
                 }
             }
             return true;
@@ -213,7 +235,7 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
             }
             generators.push_back(g);
         } else {
-            return p.fail("unknown keyword '" + key + "'");
+            return p.fail("unknown keyword '" + shown(key) + "'");
         }
     }
     if (!sawDuration) {
@@ -253,9 +275,18 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
 }
 
 bool loadScenario(const std::string& path, Scenario* scenario, std::string* error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        *error = path + ": " + (errno == ENOENT ? "no such file" : strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        *error = path + " is a folder; give a scenario file (a .scn file) in it";
+        return false;
+    }
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
-        *error = path + ": cannot read the file";
+        *error = path + ": cannot read the file: " + strerror(errno);
         return false;
     }
     std::string text;
@@ -263,7 +294,24 @@ bool loadScenario(const std::string& path, Scenario* scenario, std::string* erro
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
         text.append(chunk, got);
+    bool failed = ferror(file) != 0;
     fclose(file);
+    if (failed) {
+        *error = path + ": cannot read the file";
+        return false;
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        *error = path + " is empty; a scenario needs at least a 'duration' line";
+        return false;
+    }
+    // Text has no control characters but the spacing ones; a binary file soon shows one.
+    bool binary = false;
+    for (unsigned char c : text)
+        binary = binary || (c < 0x20 && !strchr("\t\n\v\f\r", c)) || c == 0x7f;
+    if (binary) {
+        *error = path + " is not a scenario: it holds binary data, and a scenario is plain text";
+        return false;
+    }
     return parseScenario(text, path, scenario, error);
 }
 

@@ -4,7 +4,8 @@ set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 
 add_library(tarrow_sim_tool STATIC
     ${tarrow_sim_dir}/scenario.cpp ${tarrow_sim_dir}/settings_file.cpp
-    ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp)
+    ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp
+    ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp)
 target_compile_options(tarrow_sim_tool PRIVATE ${warnings})
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_plugin tarrow_sim)
@@ -13,7 +14,8 @@ add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
 target_compile_options(tarrow-sim PRIVATE ${warnings})
 target_link_libraries(tarrow-sim PRIVATE tarrow_sim_tool)
 
-add_executable(tarrow_sim_tool_tests ${tarrow_sim_dir}/tests/simulation_test.cpp)
+add_executable(tarrow_sim_tool_tests ${tarrow_sim_dir}/tests/simulation_test.cpp
+    ${tarrow_sim_dir}/tests/pictures_test.cpp ${tarrow_sim_dir}/tests/guide_figures_test.cpp)
 target_compile_options(tarrow_sim_tool_tests PRIVATE ${warnings})
 target_compile_definitions(tarrow_sim_tool_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(tarrow_sim_tool_tests PRIVATE tarrow_sim_tool GTest::gtest GTest::gtest_main)
@@ -25,3 +27,5 @@ add_test(NAME tarrow_sim.examples_render
     COMMAND ${tarrow_sim_dir}/tests/check-outputs.sh $<TARGET_FILE:tarrow-sim>)
 add_test(NAME tarrow_sim.print_settings
     COMMAND ${tarrow_sim_dir}/tests/print-settings.sh $<TARGET_FILE:tarrow-sim>)
+add_test(NAME tarrow_sim.command_messages
+    COMMAND ${tarrow_sim_dir}/tests/command-messages.sh $<TARGET_FILE:tarrow-sim>)

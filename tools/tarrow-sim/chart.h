@@ -1,0 +1,16 @@
+// The chart of a run over time: the frame rate and the plugin's FPS line, the verdict and world
+// readiness as strips, the live deletion ranges, and the held counts per category.
+#pragma once
+#include <string>
+
+#include "scenario.h"
+#include "simulation.h"
+
+namespace tarrowsim {
+
+std::string chartSvg(const Scenario& scenario, const SimulationRun& run);
+// False, with error set, when the file cannot be written.
+bool writeChart(const std::string& path, const Scenario& scenario, const SimulationRun& run,
+                std::string* error);
+
+} // namespace tarrowsim
