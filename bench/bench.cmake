@@ -3,15 +3,11 @@
 if(TARROW_SANITIZE)
     return()
 endif()
-find_package(benchmark QUIET)
-if(NOT benchmark_FOUND)
-    message(STATUS "Google Benchmark not found: no tarrow_bench")
-    return()
-endif()
+find_package(benchmark REQUIRED)
 
 add_executable(tarrow_bench
     bench/bench.cpp bench/floor.cpp bench/scenes.cpp bench/allocation_counter.cpp)
-target_compile_options(tarrow_bench PRIVATE ${warnings})
+target_link_libraries(tarrow_bench PRIVATE tarrow_warnings)
 target_link_libraries(tarrow_bench PRIVATE tarrow_plugin tarrow_sim benchmark::benchmark)
 
 # A short run in the test suite: it fails if a pass allocates, if a floor does not make the calls

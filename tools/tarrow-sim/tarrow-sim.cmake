@@ -5,16 +5,16 @@ set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 add_library(tarrow_sim_tool STATIC
     ${tarrow_sim_dir}/scenario.cpp ${tarrow_sim_dir}/settings_file.cpp
     ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp)
-target_compile_options(tarrow_sim_tool PRIVATE ${warnings})
+target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings)
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_plugin tarrow_sim)
 
 add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
-target_compile_options(tarrow-sim PRIVATE ${warnings})
+target_link_libraries(tarrow-sim PRIVATE tarrow_warnings)
 target_link_libraries(tarrow-sim PRIVATE tarrow_sim_tool)
 
 add_executable(tarrow_sim_tool_tests ${tarrow_sim_dir}/tests/simulation_test.cpp)
-target_compile_options(tarrow_sim_tool_tests PRIVATE ${warnings})
+target_link_libraries(tarrow_sim_tool_tests PRIVATE tarrow_warnings)
 target_compile_definitions(tarrow_sim_tool_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(tarrow_sim_tool_tests PRIVATE tarrow_sim_tool GTest::gtest GTest::gtest_main)
 gtest_discover_tests(tarrow_sim_tool_tests TEST_PREFIX "tarrow_sim." DISCOVERY_MODE PRE_TEST)
