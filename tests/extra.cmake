@@ -15,6 +15,9 @@ add_test(NAME settings_reader_against_wine
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-fuzz/differential.sh --seed 1 --count 300
         --tool $<TARGET_FILE:ini_fuzz> --work ${CMAKE_CURRENT_BINARY_DIR}/ini-differential)
 set_tests_properties(settings_reader_against_wine PROPERTIES TIMEOUT 300)
+add_test(NAME ini_fuzz_arguments
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-fuzz/check-arguments.sh $<TARGET_FILE:ini_fuzz>)
+set_tests_properties(ini_fuzz_arguments PROPERTIES TIMEOUT 60)
 # ---- end of the settings reader against Wine ----
 
 # ---- the soak: the whole plugin in a random, moving world, every pass checked ----
