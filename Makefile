@@ -1,5 +1,8 @@
 # The two commands of the README: `make` and `make test`. Both install missing packages first.
-.PHONY: all deps dll linux test sanitize bench clean format
+.PHONY: all deps dll linux test sanitize lint bench clean format
+
+# Test runs and lint files at a time; builds take CMAKE_BUILD_PARALLEL_LEVEL from the environment.
+JOBS ?= $(shell nproc)
 
 all: deps dll demo
 	@echo "built build/dist/KelmTarrow.asi and build/dist/KelmTarrow.ini"
@@ -41,10 +44,14 @@ sanitize: deps
 # Every test, and again under AddressSanitizer and UndefinedBehaviorSanitizer: any report fails.
 # Then the plugin's instructions per entity against their baseline.
 test: dll linux sanitize bench-build
-	ctest --preset linux -j $$(nproc)
+	ctest --preset linux -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		ctest --preset sanitize -j $$(nproc) -E '^e2e'
+		ctest --preset sanitize -j $(JOBS) -E '^e2e'
 	$(MAKE) --no-print-directory callgrind-check
+
+# clang-tidy over src/ and sim/ (the checks and why some are off: .clang-tidy). Any finding fails.
+lint: deps
+	JOBS=$(JOBS) tools/lint
 
 # The settings reader against Wine's GetPrivateProfileIntA on COUNT random INI files from SEED, then
 # under libFuzzer for FUZZ_TIME seconds.

@@ -1,6 +1,5 @@
 // Coroutines over Windows fibers: the host's thread becomes a fiber on the first resume, and each
 // script runs on a fiber of its own that switches back to the host's when it yields or returns.
-#ifdef _WIN32
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
@@ -88,4 +87,3 @@ void coroutineDestroy(Coroutine* coroutine) {
 }
 
 } // namespace sim
-#endif

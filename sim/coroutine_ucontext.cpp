@@ -1,6 +1,5 @@
 // Coroutines over ucontext. Each stack is its own mapping with an inaccessible page below it, so
 // a script that overruns its stack faults at once instead of writing over another one.
-#ifndef _WIN32
 #include "coroutine.h"
 
 #include <stdio.h>
@@ -152,4 +151,3 @@ void coroutineDestroy(Coroutine* coroutine) {
 }
 
 } // namespace sim
-#endif

@@ -58,7 +58,7 @@ const char* roleName(Role role) {
         return #name;
         TARROW_NATIVES(SIM_ROLE_NAME)
 #undef SIM_ROLE_NAME
-    case Role::unknown:
+    case Role::Unknown:
         break;
     }
     return "unknown";
@@ -68,7 +68,7 @@ const char* roleName(Role role) {
 
 std::string nativeName(uint64_t hash) {
     detail::Role role = detail::roleOf(hash);
-    if (role != detail::Role::unknown) return detail::roleName(role);
+    if (role != detail::Role::Unknown) return detail::roleName(role);
     char text[24];
     snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(hash));
     return text;

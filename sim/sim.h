@@ -165,7 +165,10 @@ struct NativeArguments {
     int count;
     int32_t intAt(int index) const { return static_cast<int32_t>(static_cast<uint32_t>(slots[index])); }
     float floatAt(int index) const { return readFloatSlot(slots[index]); }
-    template <typename T> T* pointerAt(int index) const { return reinterpret_cast<T*>(slots[index]); }
+    template <typename T> T* pointerAt(int index) const {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed an address into this slot
+        return reinterpret_cast<T*>(slots[index]);
+    }
 };
 using NativeHandler = std::function<Answer(const NativeArguments&)>;
 

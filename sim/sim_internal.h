@@ -10,14 +10,14 @@ namespace detail {
 
 // Every native of natives.h, by its name there. A hash that is not in that list is unknown to the world.
 enum class Role : uint8_t {
-    unknown,
+    Unknown,
 #define SIM_ROLE_ENUM(name, hash, note) name,
     TARROW_NATIVES(SIM_ROLE_ENUM)
 #undef SIM_ROLE_ENUM
 };
 
-Role roleOf(uint64_t hash);      // Role::unknown for a hash not in the list
-const char* roleName(Role role); // "unknown" for Role::unknown
+Role roleOf(uint64_t hash);      // Role::Unknown for a hash not in the list
+const char* roleName(Role role); // "unknown" for Role::Unknown
 
 // The answer to one native call: a test's handler, else the world's role answer, else zeros.
 // roleOfHash gets the hash's role either way.

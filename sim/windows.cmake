@@ -23,16 +23,15 @@ set(standin_def ${CMAKE_CURRENT_BINARY_DIR}/ScriptHookRDR2.def)
 file(GENERATE OUTPUT ${standin_def} CONTENT "${standin_def_text}") # written only when it changes
 
 add_library(standin_host SHARED
-    sim/host.cpp sim/world.cpp sim/names.cpp sim/things.cpp sim/coroutine_fiber.cpp
-    scenes/catalogue.cpp scenes/play.cpp scenes/machine_report.cpp scenes/human_report.cpp sim/windows/host_dll.cpp
+    ${sim_sources} ${scenes_sources} sim/coroutine_fiber.cpp sim/windows/host_dll.cpp
     ${standin_def})
 set_target_properties(standin_host PROPERTIES PREFIX "" OUTPUT_NAME ScriptHookRDR2)
 target_include_directories(standin_host PUBLIC ${PROJECT_SOURCE_DIR} src)
 target_compile_definitions(standin_host PRIVATE TARROW_HOST_EXPORTS) # our own functions: no dllimport
-target_compile_options(standin_host PRIVATE ${warnings})
+target_link_libraries(standin_host PRIVATE tarrow_warnings)
 target_link_options(standin_host PRIVATE -static -static-libgcc -static-libstdc++)
 
 add_executable(tarrow-run sim/windows/tarrow_run.cpp)
-target_compile_options(tarrow-run PRIVATE ${warnings})
+target_link_libraries(tarrow-run PRIVATE tarrow_warnings)
 target_link_options(tarrow-run PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(tarrow-run PRIVATE standin_host)

@@ -33,14 +33,14 @@ struct RoleTable {
     }
     void insert(uint64_t hash, detail::Role role) {
         uint32_t i = mix64(hash) & (size - 1);
-        while (roles[i] != detail::Role::unknown)
+        while (roles[i] != detail::Role::Unknown)
             i = (i + 1) & (size - 1);
         hashes[i] = hash;
         roles[i] = role;
     }
     detail::Role find(uint64_t hash) const {
         for (uint32_t i = mix64(hash) & (size - 1);; i = (i + 1) & (size - 1)) {
-            if (roles[i] == detail::Role::unknown || hashes[i] == hash) return roles[i];
+            if (roles[i] == detail::Role::Unknown || hashes[i] == hash) return roles[i];
         }
     }
 };
@@ -284,6 +284,10 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
         const Entity* entity = lookupEntity(intAt(0));
         return intAnswer(entity != nullptr && entity->*field ? 1 : 0);
     };
+    auto addressAt = [&](int i) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed an address into this slot
+        return reinterpret_cast<void*>(slot(i));
+    };
 
     switch (role) {
     case Role::playerCharacterQuery:
@@ -324,7 +328,7 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
     case Role::objectRelease:
     case Role::pedRelease:
     case Role::vehicleRelease: {
-        int32_t* place = reinterpret_cast<int32_t*>(slot(0));
+        int32_t* place = static_cast<int32_t*>(addressAt(0));
         if (place == nullptr) return Answer{};
         EntityHandle handle;
         memcpy(&handle, place, sizeof handle);
@@ -352,16 +356,16 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
         return intAnswer(entity != nullptr && entity->corpse ? 1 : 0);
     }
     case Role::nameHash:
-        return uintAnswer(modelNameHash(reinterpret_cast<const char*>(slot(0))));
+        return uintAnswer(modelNameHash(static_cast<const char*>(addressAt(0))));
     case Role::loadingNoticeText: {
-        const char* text = reinterpret_cast<const char*>(slot(0));
+        const char* text = static_cast<const char*>(addressAt(0));
         std::vector<Notice>& notices = state().notices;
         if (text != nullptr && notices.size() < 10000)
             notices.push_back(Notice{gameTime(), std::string(text, strnlen(text, 256))});
         return Answer{};
     }
     case Role::playerHorseQuery: {
-        int32_t* place = reinterpret_cast<int32_t*>(slot(1));
+        int32_t* place = static_cast<int32_t*>(addressAt(1));
         if (place != nullptr && w.playerHorse != 0) memcpy(place, &w.playerHorse, sizeof w.playerHorse);
         return Answer{};
     }
@@ -427,7 +431,7 @@ void runCleanup() {
                 continue;
             }
         }
-        if (kept != i) w.entities[kept] = std::move(entity);
+        if (kept != i) w.entities[kept] = entity;
         ++kept;
     }
     w.entities.resize(kept);
@@ -572,7 +576,7 @@ Answer answerNative(uint64_t hash, const uint64_t* arguments, int count, Role* r
     }
     Role role = s.roles.find(hash);
     *roleOfHash = role;
-    if (role == Role::unknown) {
+    if (role == Role::Unknown) {
         ++s.unknownCalls;
         return Answer{};
     }

@@ -9,18 +9,21 @@ endif()
 
 # ---- the settings reader against Wine's GetPrivateProfileIntA on random INI files ----
 add_executable(ini_fuzz tools/ini-fuzz/ini_fuzz.cpp)
-target_compile_options(ini_fuzz PRIVATE ${warnings})
+target_link_libraries(ini_fuzz PRIVATE tarrow_warnings)
 target_link_libraries(ini_fuzz PRIVATE tarrow_settings_reader)
 add_test(NAME settings_reader_against_wine
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-fuzz/differential.sh --seed 1 --count 300
         --tool $<TARGET_FILE:ini_fuzz> --work ${CMAKE_CURRENT_BINARY_DIR}/ini-differential)
 set_tests_properties(settings_reader_against_wine PROPERTIES TIMEOUT 300)
+add_test(NAME ini_fuzz_arguments
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-fuzz/check-arguments.sh $<TARGET_FILE:ini_fuzz>)
+set_tests_properties(ini_fuzz_arguments PROPERTIES TIMEOUT 60)
 # ---- end of the settings reader against Wine ----
 
 # ---- the soak: the whole plugin in a random, moving world, every pass checked ----
 # `make soak` runs the long one; this is the short one, under the sanitizers too.
 add_executable(tarrow_soak tests/soak/main.cpp tests/soak/world.cpp tests/soak/oracle.cpp)
-target_compile_options(tarrow_soak PRIVATE ${warnings})
+target_link_libraries(tarrow_soak PRIVATE tarrow_warnings)
 target_link_libraries(tarrow_soak PRIVATE tarrow_plugin tarrow_sim)
 add_test(NAME soak_short COMMAND tarrow_soak --frames 20000 --seed 1 --minutes 5)
 set_tests_properties(soak_short PROPERTIES TIMEOUT 400)
@@ -43,7 +46,7 @@ if(NOT TARROW_SANITIZE)
 endif()
 # The same scenes on Linux, with the plugin's code linked in: quick, and under the sanitizers.
 add_executable(tarrow_run_linux tests/e2e/linux_runner.cpp)
-target_compile_options(tarrow_run_linux PRIVATE ${warnings})
+target_link_libraries(tarrow_run_linux PRIVATE tarrow_warnings)
 target_link_libraries(tarrow_run_linux PRIVATE tarrow_plugin tarrow_scenes)
 foreach(e2e_test categories loading unload_while_sleeping)
     add_test(NAME scenes_linux.${e2e_test} COMMAND ${e2e_script} ${e2e_test})

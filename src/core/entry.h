@@ -16,4 +16,5 @@ typedef void* LPVOID;
 #define DLL_THREAD_DETACH 3
 #endif
 
+// NOLINTNEXTLINE(readability-identifier-naming): Windows calls the module entry by this name
 extern "C" BOOL WINAPI DllMain(ModuleHandle module, DWORD reason, LPVOID reserved);

@@ -185,7 +185,7 @@ int32_t answerFromValue(const ValueCapture* value, int32_t defaultValue) {
     return (int32_t)parseWholeNumber(text, copied);
 }
 
-enum TextEncoding { encodingUndecided, encodingAnsi, encodingUtf8, encodingUtf16Le, encodingUtf16Be };
+enum class TextEncoding { Undecided, Ansi, Utf8, Utf16Le, Utf16Be };
 
 struct ProfileScan {
     AskedName section;
@@ -307,19 +307,19 @@ void scanUtf8Byte(ProfileScan* scan, unsigned char byte) {
 
 void scanDecidedByte(ProfileScan* scan, unsigned char byte) {
     switch (scan->encoding) {
-    case encodingUtf8:
+    case TextEncoding::Utf8:
         scanUtf8Byte(scan, byte);
         return;
-    case encodingUtf16Le:
-    case encodingUtf16Be:
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
         if (!scan->pendingLength) {
             scan->pending[0] = byte;
             scan->pendingLength = 1;
             return;
         }
         scan->pendingLength = 0;
-        scanUnit(scan, scan->encoding == encodingUtf16Le ? (uint32_t)(scan->pending[0] | byte << 8)
-                                                         : (uint32_t)(scan->pending[0] << 8 | byte));
+        scanUnit(scan, scan->encoding == TextEncoding::Utf16Le ? (uint32_t)(scan->pending[0] | byte << 8)
+                                                               : (uint32_t)(scan->pending[0] << 8 | byte));
         return;
     default:
         scanUnit(scan, unitFromCodePage1252(byte));
@@ -329,7 +329,7 @@ void scanDecidedByte(ProfileScan* scan, unsigned char byte) {
 
 // Holds back the first bytes until they show whether a byte-order mark starts the text.
 void scanByte(ProfileScan* scan, unsigned char byte) {
-    if (scan->encoding != encodingUndecided) {
+    if (scan->encoding != TextEncoding::Undecided) {
         scanDecidedByte(scan, byte);
         return;
     }
@@ -339,15 +339,15 @@ void scanByte(ProfileScan* scan, unsigned char byte) {
     static const unsigned char utf8Mark[3] = {0xef, 0xbb, 0xbf};
     if (memcmp(seen, utf8Mark, count) == 0) {
         if (count < 3) return;
-        scan->encoding = encodingUtf8;
+        scan->encoding = TextEncoding::Utf8;
     } else if (count == 1 && (byte == 0xff || byte == 0xfe)) {
         return;
     } else if (count == 2 && seen[0] == 0xff && seen[1] == 0xfe) {
-        scan->encoding = encodingUtf16Le;
+        scan->encoding = TextEncoding::Utf16Le;
     } else if (count == 2 && seen[0] == 0xfe && seen[1] == 0xff) {
-        scan->encoding = encodingUtf16Be;
+        scan->encoding = TextEncoding::Utf16Be;
     } else {
-        scan->encoding = encodingAnsi;
+        scan->encoding = TextEncoding::Ansi;
         scan->pendingLength = 0;
         for (size_t i = 0; i < count; ++i)
             scanDecidedByte(scan, seen[i]);
@@ -364,7 +364,7 @@ bool startScan(ProfileScan* scan, const char* section, const char* key, int32_t 
     if (strlen(section) > longestAskedName || strlen(key) > longestAskedName) return false;
     scan->section = trimmedName(section);
     scan->key = trimmedName(key);
-    scan->encoding = encodingUndecided;
+    scan->encoding = TextEncoding::Undecided;
     // Lines before any section header belong to a section with an empty name.
     scan->inAskedSection = scan->section.length == 0;
     return true;
@@ -376,21 +376,22 @@ void scanBytes(ProfileScan* scan, const unsigned char* bytes, size_t count) {
 }
 
 int32_t endScan(ProfileScan* scan) {
-    if (scan->encoding == encodingUndecided) {
+    if (scan->encoding == TextEncoding::Undecided) {
         unsigned char seen[3];
         size_t count = scan->pendingLength;
         memcpy(seen, scan->pending, count);
-        scan->encoding = encodingAnsi;
+        scan->encoding = TextEncoding::Ansi;
         scan->pendingLength = 0;
         scanBytes(scan, seen, count);
     }
-    if (scan->encoding == encodingUtf8 && scan->utf8Needed) {
+    if (scan->encoding == TextEncoding::Utf8 && scan->utf8Needed) {
         scan->utf8Needed = 0;
         scanUnit(scan, 0xfffd);
     }
     // Wine reads a UTF-16 text's odd last byte as the low byte of one more unit, whose high byte lies
     // past its buffer: whatever its heap left there, taken here as zero.
-    if ((scan->encoding == encodingUtf16Le || scan->encoding == encodingUtf16Be) && scan->pendingLength) {
+    if ((scan->encoding == TextEncoding::Utf16Le || scan->encoding == TextEncoding::Utf16Be) &&
+        scan->pendingLength) {
         scan->pendingLength = 0;
         scanUnit(scan, scan->pending[0]);
     }

@@ -12,7 +12,8 @@
 #define TARROW_HOST_API
 #endif
 
-typedef struct HINSTANCE__* ModuleHandle; // HINSTANCE: the plugin's module handle
+// HINSTANCE, the plugin's module handle: windows.h's own struct name, so that the two are one type.
+typedef struct HINSTANCE__* ModuleHandle; // NOLINT(bugprone-reserved-identifier): windows.h's name
 typedef void (*ScriptFunction)();
 
 extern "C" {

@@ -63,7 +63,7 @@ fi
 
 run=$work/run
 rm -rf "$run"
-"$tool" generate "$seed" "$count" "$run"
+"$tool" generate --seed "$seed" --count "$count" "$run"
 
 cd "$run"
 # A first start in a new prefix sets it up; done once here rather than by every job at once.
@@ -90,7 +90,7 @@ done
 cat answers.part.* >answers
 
 status=0
-"$tool" compare "$run" answers || status=$?
+"$tool" compare --answers answers "$run" || status=$?
 if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then
     echo "files kept in $run"
     exit 1

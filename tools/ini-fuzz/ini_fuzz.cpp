@@ -1,12 +1,16 @@
 // Random INI files for comparing our settings reader with Windows' GetPrivateProfileIntA.
 //
-//   ini_fuzz generate SEED COUNT DIR   writes DIR/ini/fNNNNN.ini, the queries for each in DIR/q/fNNNNN.q
-//                                      and DIR/list, the list that ini_probe.exe --list reads
-//   ini_fuzz compare DIR ANSWERS       asks our reader the same queries (from memory and from the
-//                                      file), compares with the probe's ANSWERS, prints each
-//                                      disagreement and a summary; exits 1 on any disagreement
+//   ini_fuzz generate [--seed N] [--count N] DIR
+//       writes COUNT files (default 1000) from SEED (default 1): DIR/ini/fNNNNN.ini, the queries for
+//       each in DIR/q/fNNNNN.q and DIR/list, the list that ini_probe.exe --list reads
+//   ini_fuzz compare --answers FILE DIR
+//       asks our reader the same queries (from memory and from the file), compares with the probe's
+//       answers in FILE, prints each disagreement and a summary; exits 1 on any disagreement
+// A wrong use exits 2.
 //
 // File k depends only on SEED and k, so a bigger COUNT repeats the smaller run's files first.
+#include <errno.h>
+#include <getopt.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -542,15 +546,55 @@ int compare(const std::string& dir, const std::string& answersPath) {
     return disagreements ? 1 : 0;
 }
 
+const char usage[] = "usage: ini_fuzz generate [--seed N] [--count N] DIR\n"
+                     "       ini_fuzz compare --answers FILE DIR\n";
+
+// A whole decimal number into *value; false for anything else, so a mistyped count cannot become an
+// empty run that finds nothing.
+bool readCount(const char* text, uint64_t* value) {
+    if (text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    *value = strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && strcmp(argv[1], "generate") == 0) {
-        uint64_t seed = strtoull(argv[2], nullptr, 10);
-        size_t count = strtoull(argv[3], nullptr, 10);
-        return generateFiles(seed, count, argv[4]);
+    const char* command = argc > 1 ? argv[1] : "";
+    bool generating = strcmp(command, "generate") == 0;
+    if (!generating && strcmp(command, "compare") != 0) {
+        fputs(usage, stderr);
+        return 2;
     }
-    if (argc == 4 && strcmp(argv[1], "compare") == 0) return compare(argv[2], argv[3]);
-    fprintf(stderr, "usage: ini_fuzz generate SEED COUNT DIR | ini_fuzz compare DIR ANSWERS\n");
-    return 2;
+    const option options[] = {{"seed", required_argument, nullptr, 's'},
+                              {"count", required_argument, nullptr, 'c'},
+                              {"answers", required_argument, nullptr, 'a'},
+                              {nullptr, 0, nullptr, 0}};
+    uint64_t seed = 1;
+    uint64_t count = 1000;
+    const char* answersPath = nullptr;
+    // The options follow the command word, so getopt starts at argv[1] as its program name.
+    for (int choice; (choice = getopt_long(argc - 1, argv + 1, "", options, nullptr)) != -1;) {
+        switch (choice) {
+        case 's':
+        case 'c':
+            if (generating && readCount(optarg, choice == 's' ? &seed : &count)) continue;
+            break;
+        case 'a':
+            answersPath = optarg;
+            if (!generating) continue;
+            break;
+        }
+        fputs(usage, stderr);
+        return 2;
+    }
+    int place = optind + 1; // in argv
+    if (place != argc - 1 || (!generating && answersPath == nullptr)) {
+        fputs(usage, stderr);
+        return 2;
+    }
+    if (generating) return generateFiles(seed, count, argv[place]);
+    return compare(argv[place], answersPath);
 }

@@ -38,7 +38,7 @@ fi
 # Generated files reach long lines and our keys past them sooner than mutation alone.
 seeds=()
 if [ ! -d "$work/seeds/ini" ] && [ -x "$work/ini_fuzz" ]; then
-    "$work/ini_fuzz" generate 1 300 "$work/seeds"
+    "$work/ini_fuzz" generate --seed 1 --count 300 "$work/seeds"
 fi
 [ -d "$work/seeds/ini" ] && seeds=("$work/seeds/ini")
 

@@ -12,6 +12,7 @@
 //   x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -static -o ini_probe.exe ini_probe.cpp
 #include <windows.h>
 
+#include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -118,18 +119,26 @@ static bool answerList(FILE* list) {
     return true;
 }
 
+static int usage() {
+    fprintf(stderr, "usage: ini_probe INI-PATH [QUERY-FILE] | ini_probe --list LIST-FILE\n");
+    return 2;
+}
+
 int main(int argc, char** argv) {
-    bool listed = argc == 3 && strcmp(argv[1], "--list") == 0;
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: ini_probe INI-PATH [QUERY-FILE] | ini_probe --list LIST-FILE\n");
-        return 2;
+    const option options[] = {{"list", required_argument, NULL, 'l'}, {NULL, 0, NULL, 0}};
+    const char* listPath = NULL;
+    for (int choice; (choice = getopt_long(argc, argv, "", options, NULL)) != -1;) {
+        if (choice != 'l') return usage();
+        listPath = optarg;
     }
-    const char* inputPath = listed || argc == 3 ? argv[2] : NULL;
+    int positional = argc - optind; // INI-PATH [QUERY-FILE], or nothing after --list
+    if (listPath ? positional != 0 : positional < 1 || positional > 2) return usage();
+    const char* inputPath = listPath ? listPath : positional == 2 ? argv[optind + 1] : NULL;
     FILE* input = inputPath ? fopen(inputPath, "rb") : stdin;
     if (!input) {
         fprintf(stderr, "ini_probe: cannot open %s\n", inputPath);
         return 2;
     }
-    bool answered = listed ? answerList(input) : answerQueries(argv[1], input);
+    bool answered = listPath ? answerList(input) : answerQueries(argv[optind], input);
     return answered ? 0 : 2;
 }

@@ -6,17 +6,17 @@ add_library(tarrow_sim_tool STATIC
     ${tarrow_sim_dir}/scenario.cpp ${tarrow_sim_dir}/settings_file.cpp
     ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp
     ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp)
-target_compile_options(tarrow_sim_tool PRIVATE ${warnings})
+target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings)
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_plugin tarrow_sim)
 
 add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
-target_compile_options(tarrow-sim PRIVATE ${warnings})
+target_link_libraries(tarrow-sim PRIVATE tarrow_warnings)
 target_link_libraries(tarrow-sim PRIVATE tarrow_sim_tool)
 
 add_executable(tarrow_sim_tool_tests ${tarrow_sim_dir}/tests/simulation_test.cpp
     ${tarrow_sim_dir}/tests/pictures_test.cpp ${tarrow_sim_dir}/tests/guide_figures_test.cpp)
-target_compile_options(tarrow_sim_tool_tests PRIVATE ${warnings})
+target_link_libraries(tarrow_sim_tool_tests PRIVATE tarrow_warnings)
 target_compile_definitions(tarrow_sim_tool_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(tarrow_sim_tool_tests PRIVATE tarrow_sim_tool GTest::gtest GTest::gtest_main)
 gtest_discover_tests(tarrow_sim_tool_tests TEST_PREFIX "tarrow_sim." DISCOVERY_MODE PRE_TEST)
