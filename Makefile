@@ -49,7 +49,7 @@ test: dll linux sanitize bench-build
 		ctest --preset sanitize -j $(JOBS) -E '^e2e'
 	$(MAKE) --no-print-directory callgrind-check
 
-# clang-tidy over src/ and sim/ (the checks and why some are off: .clang-tidy). Any finding fails.
+# clang-tidy over src/, sim/ and scenes/ (the checks and why some are off: .clang-tidy). Any finding fails.
 lint: deps
 	JOBS=$(JOBS) tools/lint
 

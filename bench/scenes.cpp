@@ -78,10 +78,10 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
     const std::vector<uint32_t>& landmarks = landmarkHashes();
     // What each kind of entity is, from the builder; the mix decides where it lies, what is held,
     // which peds are corpses and which models the object tracker meets.
-    const sim::ThingKind thingKind = kind == sim::Kind::Pickup    ? sim::ThingKind::weapon
-                                     : kind == sim::Kind::Vehicle ? sim::ThingKind::wagon
-                                     : kind == sim::Kind::Ped     ? sim::ThingKind::person
-                                                                  : sim::ThingKind::looseObject;
+    const sim::ThingKind thingKind = kind == sim::Kind::Pickup    ? sim::ThingKind::Weapon
+                                     : kind == sim::Kind::Vehicle ? sim::ThingKind::Wagon
+                                     : kind == sim::Kind::Ped     ? sim::ThingKind::Person
+                                                                  : sim::ThingKind::LooseObject;
     for (int i = 0; i < count; ++i) {
         sim::Entity entity = sim::makeThing(thingKind, firstHandle + i, Vector3{0, 0, 0});
         entity.model = plainModel(i);

@@ -21,31 +21,31 @@ Scene demoScene() {
     s.streamIn = 150;
     s.things = {
         // Valentine's main street, around the player's first stop
-        {ThingKind::weapon, 20, 10, "town"},
-        {ThingKind::weapon, -15, 25, "town"},
-        {ThingKind::corpse, 30, -20, "town"},
-        {ThingKind::looseObject, -25, -30, "town"},
-        {ThingKind::looseObject, 10, 40, "town"},
-        {ThingKind::landmark, 45, 5, "town", "p_sign01x"},
-        {ThingKind::landmark, -40, 10, "town", "p_chalksign01x"},
-        {ThingKind::wagon, -10, -45, "town"},
-        {ThingKind::horse, 25, 20, "town"}, // at the hitching rail
-        {ThingKind::person, -20, 0, "town"},
+        {ThingKind::Weapon, 20, 10, "town"},
+        {ThingKind::Weapon, -15, 25, "town"},
+        {ThingKind::Corpse, 30, -20, "town"},
+        {ThingKind::LooseObject, -25, -30, "town"},
+        {ThingKind::LooseObject, 10, 40, "town"},
+        {ThingKind::Landmark, 45, 5, "town", "p_sign01x"},
+        {ThingKind::Landmark, -40, 10, "town", "p_chalksign01x"},
+        {ThingKind::Wagon, -10, -45, "town"},
+        {ThingKind::Horse, 25, 20, "town"}, // at the hitching rail
+        {ThingKind::Person, -20, 0, "town"},
         // the road east
-        {ThingKind::weapon, 350, 15, "road"},
-        {ThingKind::corpse, 500, -10, "road"},
+        {ThingKind::Weapon, 350, 15, "road"},
+        {ThingKind::Corpse, 500, -10, "road"},
         // the camp, the second stop
-        {ThingKind::weapon, 720, 15, "camp"},
-        {ThingKind::corpse, 690, -25, "camp"},
-        {ThingKind::looseObject, 710, 30, "camp"},
-        {ThingKind::landmark, 740, -20, "camp", "p_gre_p_01_signpost_01x"},
-        {ThingKind::wagon, 680, 35, "camp"},
-        {ThingKind::horse, 705, -12, "camp"},
-        {ThingKind::horse, 725, 10, "camp"},
-        {ThingKind::person, 695, 20, "camp"},
+        {ThingKind::Weapon, 720, 15, "camp"},
+        {ThingKind::Corpse, 690, -25, "camp"},
+        {ThingKind::LooseObject, 710, 30, "camp"},
+        {ThingKind::Landmark, 740, -20, "camp", "p_gre_p_01_signpost_01x"},
+        {ThingKind::Wagon, 680, 35, "camp"},
+        {ThingKind::Horse, 705, -12, "camp"},
+        {ThingKind::Horse, 725, 10, "camp"},
+        {ThingKind::Person, 695, 20, "camp"},
         // the ridge, where the player turns back
-        {ThingKind::weapon, 1390, -10, "ridge"},
-        {ThingKind::landmark, 1410, 20, "ridge", "p_roa_rd_sign_1"},
+        {ThingKind::Weapon, 1390, -10, "ridge"},
+        {ThingKind::Landmark, 1410, 20, "ridge", "p_roa_rd_sign_1"},
     };
     s.playersHorse = true;
     s.playersHorseHeldAtStart = true; // the game holds its own
@@ -67,9 +67,9 @@ Scene probeScene() {
     s.horseAddLadder = {-1, 0, 1, 60};
     s.probesAt = {4000};
     // Something for each tracker to look at.
-    s.things = {{ThingKind::wagon, 30, 40, "near"},
-                {ThingKind::looseObject, -30, 40, "near"},
-                {ThingKind::corpse, 20, 45, "near"}};
+    s.things = {{ThingKind::Wagon, 30, 40, "near"},
+                {ThingKind::LooseObject, -30, 40, "near"},
+                {ThingKind::Corpse, 20, 45, "near"}};
     s.townLadder = {0, -1, 150, 450};
     s.wildLadder = {0, 1, 150, 750};
     return s;
@@ -84,11 +84,11 @@ Scene loadingScene() {
     s.phases = {{0, 3000, 1, 0, 0}, {12000, 15000, 0, 1, 0}};
     s.windows = {
         {"loading", 0, 3000}, {"loaded", 3000, 12000}, {"guard", 12000, 15000}, {"ready", 15000, 20000}};
-    s.things = {{ThingKind::weapon, 10, 0, "near"},
-                {ThingKind::corpse, 0, 10, "near"},
-                {ThingKind::looseObject, -10, 0, "near"},
-                {ThingKind::wagon, 0, -10, "near"},
-                {ThingKind::horse, 20, 5, "near"}};
+    s.things = {{ThingKind::Weapon, 10, 0, "near"},
+                {ThingKind::Corpse, 0, 10, "near"},
+                {ThingKind::LooseObject, -10, 0, "near"},
+                {ThingKind::Wagon, 0, -10, "near"},
+                {ThingKind::Horse, 20, 5, "near"}};
     return s;
 }
 
@@ -99,9 +99,9 @@ Scene sleepScene() {
     s.frameRates = {{0, 60}};
     s.durationMs = 13000;
     s.phases = {{500, 1000000, 1, 1, 1}};
-    s.things = {{ThingKind::weapon, 10, 0, "near"},
-                {ThingKind::corpse, 0, 10, "near"},
-                {ThingKind::wagon, 0, -10, "near"}};
+    s.things = {{ThingKind::Weapon, 10, 0, "near"},
+                {ThingKind::Corpse, 0, 10, "near"},
+                {ThingKind::Wagon, 0, -10, "near"}};
     s.unloadAtMs = 1000;
     return s;
 }

@@ -48,7 +48,7 @@ KindTally tally(const Scene& scene, const Run& run, ThingKind kind) {
         if (thing.holds > 0) ++t.held;
         if (thing.releases > 0) {
             ++t.released;
-            int rule = kind == ThingKind::landmark ? 2 : thing.inTown ? 0 : 1;
+            int rule = kind == ThingKind::Landmark ? 2 : thing.inTown ? 0 : 1;
             t.releasedAt[rule].add(thing.releasedDistance);
         }
         if (thing.cleared) {
@@ -229,7 +229,7 @@ void humanReport(const Scene& scene, const SceneOptions& options, const Run* bas
         if (compared) fprintf(out, " %7s %14s |", "cleared", "player at");
         fprintf(out, " %4s %8s %-28s %7s %11s %4s\n", "held", "released", "player at", "cleared", "player at",
                 "left");
-        for (int s = 0; s < static_cast<int>(ThingKind::playersHorse); ++s) {
+        for (int s = 0; s < static_cast<int>(ThingKind::PlayersHorse); ++s) {
             ThingKind kind = static_cast<ThingKind>(s);
             KindTally with = tally(scene, run, kind);
             if (with.placed == 0) continue;

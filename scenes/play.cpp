@@ -81,16 +81,16 @@ EntityHandle setUpWorld(const Scene& scene) {
     w.playerPosition = scene.start;
 
     if (scene.playersHorse)
-        addThing(ThingKind::playersHorse, playersHorseHandle, scene.start).held =
+        addThing(ThingKind::PlayersHorse, playersHorseHandle, scene.start).held =
             scene.playersHorseHeldAtStart;
     const Ladder& pickups = scene.pickupAddLadder;
     for (int d = pickups.from; d <= pickups.to; ++d)
-        addThing(ThingKind::weapon, firstAddProbe + (d - pickups.from), along(scene.start, pickups, d),
+        addThing(ThingKind::Weapon, firstAddProbe + (d - pickups.from), along(scene.start, pickups, d),
                  probeModel);
     EntityHandle firstHorseAdd = firstAddProbe + std::max(pickups.to - pickups.from + 1, 0);
     const Ladder& horses = scene.horseAddLadder;
     for (int d = horses.from; d <= horses.to; ++d)
-        addThing(ThingKind::horse, firstHorseAdd + (d - horses.from), along(scene.start, horses, d));
+        addThing(ThingKind::Horse, firstHorseAdd + (d - horses.from), along(scene.start, horses, d));
     return firstHorseAdd;
 }
 
@@ -115,7 +115,7 @@ void layRangeProbes(const Scene& scene) {
     for (const Ladder* ladder : {&scene.townLadder, &scene.wildLadder}) {
         EntityHandle first = firstRangeProbe + (ladder == &scene.wildLadder ? wildRangeProbeOffset : 0);
         for (int d = ladder->from; d <= ladder->to; ++d)
-            addThing(ThingKind::weapon, first + (d - ladder->from), along(world().playerPosition, *ladder, d),
+            addThing(ThingKind::Weapon, first + (d - ladder->from), along(world().playerPosition, *ladder, d),
                      probeModel)
                 .held = true;
     }

@@ -61,16 +61,16 @@ Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const ch
     entity.kind = enumeratorOf(kind);
     entity.handle = handle;
     entity.position = position;
-    if (kind == ThingKind::horse || kind == ThingKind::playersHorse) makeHorse(entity);
+    if (kind == ThingKind::Horse || kind == ThingKind::PlayersHorse) makeHorse(entity);
     entity.model = modelNameHash(model != nullptr ? model : thingModelName(kind));
-    entity.corpse = kind == ThingKind::corpse;
+    entity.corpse = kind == ThingKind::Corpse;
     return entity;
 }
 
 Entity& addThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
     World& w = world();
     w.entities.push_back(makeThing(kind, handle, position, model));
-    if (kind == ThingKind::playersHorse) w.playerHorse = handle;
+    if (kind == ThingKind::PlayersHorse) w.playerHorse = handle;
     return w.entities.back();
 }
 

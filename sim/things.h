@@ -8,8 +8,8 @@
 
 namespace sim {
 
-enum class ThingKind { weapon, corpse, looseObject, landmark, wagon, horse, person, playersHorse, count };
-constexpr int thingKindCount = static_cast<int>(ThingKind::count);
+enum class ThingKind { Weapon, Corpse, LooseObject, Landmark, Wagon, Horse, Person, PlayersHorse, Count };
+constexpr int thingKindCount = static_cast<int>(ThingKind::Count);
 
 const char* thingKey(ThingKind kind);       // "weapon", "corpse", "object", "sign", ..., "players-horse"
 const char* thingTitle(ThingKind kind);     // "dropped weapons", ...

@@ -404,14 +404,14 @@ TEST_F(StandInHost, TheBuilderMakesEachKindWithItsEnumeratorModelAndAnswers) {
         bool horse;
     };
     const Case cases[] = {
-        {ThingKind::weapon, Kind::Pickup, "w_repeater_carbine01", false, false},
-        {ThingKind::corpse, Kind::Ped, "a_m_m_valfarmer_01", true, false},
-        {ThingKind::looseObject, Kind::Object, "p_crate03x", false, false},
-        {ThingKind::landmark, Kind::Object, "p_sign01x", false, false},
-        {ThingKind::wagon, Kind::Vehicle, "wagon02x", false, false},
-        {ThingKind::horse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
-        {ThingKind::person, Kind::Ped, "a_m_m_valfarmer_01", false, false},
-        {ThingKind::playersHorse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
+        {ThingKind::Weapon, Kind::Pickup, "w_repeater_carbine01", false, false},
+        {ThingKind::Corpse, Kind::Ped, "a_m_m_valfarmer_01", true, false},
+        {ThingKind::LooseObject, Kind::Object, "p_crate03x", false, false},
+        {ThingKind::Landmark, Kind::Object, "p_sign01x", false, false},
+        {ThingKind::Wagon, Kind::Vehicle, "wagon02x", false, false},
+        {ThingKind::Horse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
+        {ThingKind::Person, Kind::Ped, "a_m_m_valfarmer_01", false, false},
+        {ThingKind::PlayersHorse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(thingKey(c.kind));
@@ -424,17 +424,17 @@ TEST_F(StandInHost, TheBuilderMakesEachKindWithItsEnumeratorModelAndAnswers) {
         EXPECT_EQ(callInt(native::pedKindQuery, 42), c.horse ? game::horsePedKind : 0);
         EXPECT_EQ(callInt(native::horseFreeTest, 42, -1), c.horse ? 1 : 0);
         EXPECT_EQ(callInt(native::horseModelTest, callInt(native::modelQuery, 42)), c.horse ? 1 : 0);
-        EXPECT_EQ(world().playerHorse, c.kind == ThingKind::playersHorse ? 42 : 0);
+        EXPECT_EQ(world().playerHorse, c.kind == ThingKind::PlayersHorse ? 42 : 0);
     }
     reset();
-    EXPECT_EQ(addThing(ThingKind::landmark, 7, {0, 0, 0}, "p_chalksign01x").model,
+    EXPECT_EQ(addThing(ThingKind::Landmark, 7, {0, 0, 0}, "p_chalksign01x").model,
               modelNameHash("p_chalksign01x"));
 }
 
 // The player's horse goes with the player along the path, and stays put when the player is placed
 // by hand.
 TEST_F(StandInHost, ThePlayersHorseFollowsThePlayerAlongThePathOnly) {
-    addThing(ThingKind::playersHorse, 9, {50, 0, 0});
+    addThing(ThingKind::PlayersHorse, 9, {50, 0, 0});
     world().playerPosition = {0, 0, 0};
     runFrame();
     EXPECT_EQ(findEntity(9)->position.x, 50);

@@ -66,53 +66,53 @@ int main(int argc, char** argv) {
     bool noPlugin = false;
     int flags = 0;
     enum {
-        gameOption = 1,
-        asiOption,
-        iniOption,
-        pluginOption,
-        noPluginOption,
-        compareOption,
-        fastOption,
-        machineOption,
-        helpOption
+        GameOption = 1,
+        AsiOption,
+        IniOption,
+        PluginOption,
+        NoPluginOption,
+        CompareOption,
+        FastOption,
+        MachineOption,
+        HelpOption
     };
-    const option longOptions[] = {{"game", required_argument, nullptr, gameOption},
-                                  {"asi", required_argument, nullptr, asiOption},
-                                  {"ini", required_argument, nullptr, iniOption},
-                                  {"plugin", required_argument, nullptr, pluginOption},
-                                  {"no-plugin", no_argument, nullptr, noPluginOption},
-                                  {"compare", no_argument, nullptr, compareOption},
-                                  {"fast", no_argument, nullptr, fastOption},
-                                  {"machine", no_argument, nullptr, machineOption},
-                                  {"help", no_argument, nullptr, helpOption},
+    const option longOptions[] = {{"game", required_argument, nullptr, GameOption},
+                                  {"asi", required_argument, nullptr, AsiOption},
+                                  {"ini", required_argument, nullptr, IniOption},
+                                  {"plugin", required_argument, nullptr, PluginOption},
+                                  {"no-plugin", no_argument, nullptr, NoPluginOption},
+                                  {"compare", no_argument, nullptr, CompareOption},
+                                  {"fast", no_argument, nullptr, FastOption},
+                                  {"machine", no_argument, nullptr, MachineOption},
+                                  {"help", no_argument, nullptr, HelpOption},
                                   {nullptr, 0, nullptr, 0}};
     for (int chosen; (chosen = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
         switch (chosen) {
-        case gameOption:
+        case GameOption:
             game = fullPath(optarg);
             break;
-        case asiOption:
+        case AsiOption:
             asi = fullPath(optarg);
             break;
-        case iniOption:
+        case IniOption:
             ini = fullPath(optarg);
             break;
-        case pluginOption:
+        case PluginOption:
             plugin = fullPath(optarg);
             break;
-        case noPluginOption:
+        case NoPluginOption:
             noPlugin = true;
             break;
-        case compareOption:
+        case CompareOption:
             flags |= playCompare;
             break;
-        case fastOption:
+        case FastOption:
             flags |= playFast;
             break;
-        case machineOption:
+        case MachineOption:
             flags |= playMachine;
             break;
-        case helpOption:
+        case HelpOption:
             help();
             return 0;
         default:

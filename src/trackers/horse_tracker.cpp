@@ -34,9 +34,9 @@ static Branch horseDecision(const Tracker& tracker, ListedEntity& horse) {
         float away = measure(horse.distance);
         if (!blocked && withinRange(away, *tracker.addRange) && passesModelTest(horse.handle) &&
             isFree(horse.handle) && horse.handle != playerHorseHandle)
-            return Branch::hold;
+            return Branch::Hold;
     }
-    return Branch::release;
+    return Branch::Release;
 }
 
 static bool beyondHorseReleaseRange(ListedEntity& horse) {

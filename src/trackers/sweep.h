@@ -61,7 +61,7 @@ struct ListedEntity {
 };
 
 // Where the hold decision sends an entity.
-enum class Branch { hold, release, neither };
+enum class Branch { Hold, Release, Neither };
 
 struct Tracker {
     const bool* categoryFlag;
@@ -135,8 +135,8 @@ inline void releaseBranch(const Tracker& tracker, ListedEntity& entity) {
 inline Branch holdDecision(const Tracker& tracker, ListedEntity& entity) {
     if (!entity.held && withinRange(measure(entity.distance), *tracker.addRange) &&
         (!tracker.eligible || tracker.eligible(entity)))
-        return Branch::hold;
-    return Branch::release;
+        return Branch::Hold;
+    return Branch::Release;
 }
 
 inline void sweepEntity(const Tracker& tracker, const PlayerView& player, int slot) {
@@ -151,8 +151,8 @@ inline void sweepEntity(const Tracker& tracker, const PlayerView& player, int sl
         if (!tracker.afterPosition || tracker.afterPosition(entity)) {
             entity.held = callInt(native::heldQuery, entity.handle) != 0;
             Branch branch = tracker.decide ? tracker.decide(tracker, entity) : holdDecision(tracker, entity);
-            if (branch == Branch::hold) holdBranch(tracker, entity.handle); // a closed gate: neither
-            if (branch == Branch::release) releaseBranch(tracker, entity);
+            if (branch == Branch::Hold) holdBranch(tracker, entity.handle); // a closed gate: neither
+            if (branch == Branch::Release) releaseBranch(tracker, entity);
         }
     }
     if (tracker.afterBranches) tracker.afterBranches(player, entity);

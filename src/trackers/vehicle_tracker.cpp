@@ -33,16 +33,16 @@ static bool holdConditionMet(const ListedEntity& vehicle) {
 }
 
 static Branch vehicleDecision(const Tracker& tracker, ListedEntity& vehicle) {
-    if (vehicle.held) return Branch::release;
+    if (vehicle.held) return Branch::Release;
     // All four values are asked before any is tested.
     int32_t model = callInt(native::modelQuery, vehicle.handle);
     bool modelExcluded = callInt(native::vehicleModelExcluded, model) != 0;
     int32_t marker = callInt(native::markerQuery, vehicle.handle);
     float away = measure(vehicle.distance);
     if (!withinRange(away, *tracker.addRange) || modelExcluded || marker == game::wagonMarker)
-        return Branch::release;
+        return Branch::Release;
     // A candidate that fails the hold condition goes to neither branch.
-    return holdConditionMet(vehicle) ? Branch::hold : Branch::neither;
+    return holdConditionMet(vehicle) ? Branch::Hold : Branch::Neither;
 }
 
 static void wagonFenceRelease(const PlayerView& player, EntityHandle* slotAddress) {

@@ -23,8 +23,8 @@ constexpr int sampleMilliseconds = 100;
 
 // The builder's kind of each scenario type, in EntityType's order.
 constexpr sim::ThingKind thingKinds[] = {
-    sim::ThingKind::looseObject, sim::ThingKind::landmark, sim::ThingKind::weapon, sim::ThingKind::corpse,
-    sim::ThingKind::person,      sim::ThingKind::horse,    sim::ThingKind::wagon};
+    sim::ThingKind::LooseObject, sim::ThingKind::Landmark, sim::ThingKind::Weapon, sim::ThingKind::Corpse,
+    sim::ThingKind::Person,      sim::ThingKind::Horse,    sim::ThingKind::Wagon};
 static_assert(sizeof thingKinds / sizeof thingKinds[0] == static_cast<size_t>(EntityType::Wagon) + 1);
 
 // Puts a scenario entity into the world as the builder makes its kind. Everything else the trackers
