@@ -3,7 +3,7 @@
 # ---- the shipped KelmTarrow.ini, as Windows' GetPrivateProfileIntA reads it under Wine ----
 if(NOT TARROW_SANITIZE) # it runs no code of ours: once is enough
     add_test(NAME shipped_ini_under_wine
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-probe/check-shipped-ini.sh)
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-probe/check-shipped-ini.sh $<TARGET_FILE:tarrow-check>)
 endif()
 # ---- end of the shipped INI ----
 

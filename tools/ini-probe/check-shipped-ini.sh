@@ -5,16 +5,17 @@
 # the plugin does, and once with a fallback that no setting has, so a key missing from the file, or
 # hidden behind a note that the reader took for a key, cannot pass.
 #
-#   tools/ini-probe/check-shipped-ini.sh [INI-FILE]
+#   tools/ini-probe/check-shipped-ini.sh TARROW-CHECK [INI-FILE]
 #
+# The keys and their defaults are the plugin's own table, as `tarrow-check --list-settings` prints it.
 # Needs x86_64-w64-mingw32-g++-posix and Wine. Environment: WINE (default /usr/lib/wine/wine64),
 # WINEPREFIX (default /tmp/wineprefix-ini, made on first use).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-ini=${1:-$root/dist/KelmTarrow.ini}
-table=$root/tests/data/settings_table.txt
+check=$1
+ini=${2:-$root/dist/KelmTarrow.ini}
 wine=${WINE:-/usr/lib/wine/wine64}
 export WINEPREFIX=${WINEPREFIX:-/tmp/wineprefix-ini}
 export WINEDEBUG=-all
@@ -22,6 +23,7 @@ export LC_ALL=C.UTF-8 # Wine then reads with the ANSI code page 1252, as the rea
 
 work=$(mktemp -d /tmp/shipped-ini.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+"$check" --list-settings >"$work/table"
 
 x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -Werror -static \
     -o "$work/ini_probe.exe" "$here/ini_probe.cpp"
@@ -31,11 +33,10 @@ unset_fallback=-424242
 : >"$work/questions"
 : >"$work/expected"
 while read -r section key default; do
-    case $section in '#'* | '') continue ;; esac
     printf '%s\t%s\t%s\n%s\t%s\t%s\n' "$section" "$key" "$default" "$section" "$key" "$unset_fallback" \
         >>"$work/questions"
     printf '%s %s %s\n%s %s %s\n' "$section" "$key" "$default" "$section" "$key" "$default" >>"$work/expected"
-done <"$table"
+done <"$work/table"
 
 (cd "$work" && "$wine" "$work/ini_probe.exe" '.\KelmTarrow.ini' questions >answers)
 

@@ -1,5 +1,6 @@
 // The check as a program: which file, where it lies, and the printed table and warnings.
 #include <dirent.h>
+#include <getopt.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -191,7 +192,9 @@ void printHelp(FILE* out) {
             "from (the file, or the default), then a warning for each thing that needs fixing.\n"
             "It changes nothing.\n"
             "\n"
-            "Exit status: 0 nothing to warn about, 1 warnings, 2 the check could not run.\n",
+            "Exit status: 0 nothing to warn about, 1 warnings, 2 the check could not run.\n"
+            "\n"
+            "--list-settings prints the eleven settings as \"SECTION KEY DEFAULT\" lines, for scripts.\n",
             programName, programName);
 }
 
@@ -261,20 +264,40 @@ void printFileWarnings(const char* path, FILE* err, const char* prefix) {
 }
 
 int runCheck(int argc, char** argv, FILE* out, FILE* err) {
-    std::string given;
+    enum { HelpOption = 'h', ListOption = 1 };
+    const option longOptions[] = {{"help", no_argument, nullptr, HelpOption},
+                                  {"list-settings", no_argument, nullptr, ListOption},
+                                  {nullptr, 0, nullptr, 0}};
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h" || a == "/?") {
+        if (strcmp(argv[i], "/?") == 0) { // the Windows way of asking
             printHelp(out);
             return 0;
         }
-        if ((a.size() > 1 && a[0] == '-') || !given.empty()) {
-            fprintf(err, "%s: give at most one settings file; %s --help says how to run it.\n", programName,
-                    programName);
+    }
+    opterr = 0;
+    optind = 1;
+    for (int chosen; (chosen = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1;) {
+        switch (chosen) {
+        case HelpOption:
+            printHelp(out);
+            return 0;
+        case ListOption:
+            for (const Setting& setting : settings)
+                fprintf(out, "%s %s %d\n", setting.section, setting.key,
+                        static_cast<int>(setting.defaultValue));
+            return 0;
+        default:
+            fprintf(err, "%s: %s is not an option; %s --help says how to run it.\n", programName,
+                    argv[optind - 1], programName);
             return 2;
         }
-        given = a;
     }
+    if (argc - optind > 1) {
+        fprintf(err, "%s: give at most one settings file; %s --help says how to run it.\n", programName,
+                programName);
+        return 2;
+    }
+    std::string given = optind < argc ? argv[optind] : "";
     std::string readPath; // as the plugin names its file: a folder part, so not the Windows folder
     if (given.empty())
         readPath = settingsPath;

@@ -26,6 +26,6 @@ gtest_discover_tests(tarrow_sim_tool_tests TEST_PREFIX "tarrow_sim." DISCOVERY_M
 add_test(NAME tarrow_sim.examples_render
     COMMAND ${tarrow_sim_dir}/tests/check-outputs.sh $<TARGET_FILE:tarrow-sim>)
 add_test(NAME tarrow_sim.print_settings
-    COMMAND ${tarrow_sim_dir}/tests/print-settings.sh $<TARGET_FILE:tarrow-sim>)
+    COMMAND ${tarrow_sim_dir}/tests/print-settings.sh $<TARGET_FILE:tarrow-sim> $<TARGET_FILE:tarrow-check>)
 add_test(NAME tarrow_sim.command_messages
     COMMAND ${tarrow_sim_dir}/tests/command-messages.sh $<TARGET_FILE:tarrow-sim>)

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # tarrow-sim --print-settings: the shipped INI gives every default; a file of our own gives the flags
 # and numbers it sets, read from ./KelmTarrow.ini when no file is named; a missing file gives the
-# defaults. The expected lines come from the settings table, not from the plugin.
+# defaults. The expected lines come from the plugin's table of settings as `tarrow-check
+# --list-settings` prints it, not from what tarrow-sim loaded.
 #
-#   tools/tarrow-sim/tests/print-settings.sh TARROW-SIM
+#   tools/tarrow-sim/tests/print-settings.sh TARROW-SIM TARROW-CHECK
 set -euo pipefail
 
 sim=$1
+check=$2
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 work=$(mktemp -d /tmp/tarrow-print-settings.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
 # The table's order and defaults, as "Key = value" lines.
-awk '!/^#/ && NF == 3 { print $2 " = " $3 }' "$root/tests/data/settings_table.txt" >"$work/defaults"
+"$check" --list-settings | awk 'NF == 3 { print $2 " = " $3 }' >"$work/defaults"
 [ "$(wc -l <"$work/defaults")" -eq 11 ] || { echo "FAIL: the settings table has no eleven keys"; exit 1; }
 
 expect() { # what, expected file, command...
