@@ -195,4 +195,60 @@ TEST(ProfileReader, AFileThatCannotBeReadGivesTheDefault) {
     EXPECT_EQ(profileIntFromFile(path.c_str(), "Settings", "Add", 42), 7);
 }
 
+// The units the settings check lists lines from: what each byte and the text's end hand out, where
+// the reader's answers alone would not show them.
+std::u16string decodedUnits(const std::string& bytes) {
+    std::u16string units;
+    ProfileTextDecoder decoder;
+    startProfileDecoding(&decoder);
+    uint16_t got[mostUnitsPerByte];
+    for (char byte : bytes)
+        units.append(got, got + profileUnitsFromByte(&decoder, (unsigned char)byte, got));
+    units.append(got, got + endProfileDecoding(&decoder, got));
+    return units;
+}
+
+TEST(ProfileReader, DecodesBytesToTheUnitsWindowsReads) {
+    struct {
+        const char* name;
+        std::string bytes;
+        std::u16string units;
+    } cases[] = {
+        {.name = "code page 1252", .bytes = "a\x80\x81\xff", .units = u"a\u20ac\u0081\u00ff"},
+        {.name = "a mark's first bytes, then text",
+         .bytes = "\xef\xbb"
+                  "a",
+         .units = u"\u00ef\u00bb"
+                  "a"},
+        {.name = "a mark's first bytes at the end", .bytes = "\xef\xbb", .units = u"\u00ef\u00bb"},
+        {.name = "a lone UTF-16 mark's first byte", .bytes = "\xff", .units = u"\u00ff"},
+        {.name = "UTF-8 past its mark",
+         .bytes = "\xef\xbb\xbf\xc3\xa9\xf0\x9f\x98\x80",
+         .units = u"\u00e9\U0001f600"},
+        {.name = "broken UTF-8 keeps the byte that broke it",
+         .bytes = "\xef\xbb\xbf\xc3"
+                  "a\xed\xa0\x80",
+         .units = u"\ufffd"
+                  "a\ufffd\ufffd\ufffd"},
+        {.name = "UTF-8 cut off at the end",
+         .bytes = "\xef\xbb\xbf"
+                  "a\xe2\x82",
+         .units = u"a\ufffd"},
+        {.name = "UTF-16LE with an odd last byte",
+         .bytes = std::string("\xff\xfe"
+                              "a\0\xac\x20"
+                              "b",
+                              7),
+         .units = u"a\u20ac"
+                  "b"},
+        {.name = "UTF-16BE",
+         .bytes = std::string("\xfe\xff\x20\xac\0a", 6),
+         .units = u"\u20ac"
+                  "a"},
+        {.name = "a UTF-16 mark alone", .bytes = "\xfe\xff", .units = u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodedUnits(c.bytes), c.units) << c.name;
+}
+
 } // namespace

@@ -8,20 +8,9 @@
 #include <stdio.h>
 #include <string.h>
 
+// ---- decoding ----
+
 namespace {
-
-// Longer names make the A-to-W conversion fail inside Windows, which then gives the default.
-const size_t longestAskedName = 32766;
-// GetPrivateProfileIntW's own buffer, terminator included.
-const size_t valueBufferUnits = 30;
-
-bool isProfileSpace(uint32_t unit) {
-    return (unit >= 0x09 && unit <= 0x0d) || unit == 0x1a || unit == 0x20;
-}
-
-uint32_t foldAscii(uint32_t unit) {
-    return unit >= 'A' && unit <= 'Z' ? unit + 32 : unit;
-}
 
 // The ANSI code page 1252; Wine maps its five unassigned bytes to the same code points.
 uint32_t unitFromCodePage1252(unsigned char byte) {
@@ -31,6 +20,152 @@ uint32_t unitFromCodePage1252(unsigned char byte) {
                                       0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
     return byte >= 0x80 && byte < 0xa0 ? high[byte - 0x80] : byte;
 }
+
+size_t utf8Units(ProfileTextDecoder* decoder, unsigned char byte, uint16_t* units) {
+    size_t count = 0;
+    if (decoder->utf8Needed) {
+        if (byte >= decoder->utf8Low && byte <= decoder->utf8High) {
+            decoder->utf8Point = (decoder->utf8Point << 6) | (byte & 0x3f);
+            decoder->utf8Low = 0x80;
+            decoder->utf8High = 0xbf;
+            if (--decoder->utf8Needed) return 0;
+            uint32_t point = decoder->utf8Point;
+            if (point < 0x10000) {
+                units[0] = (uint16_t)point;
+                return 1;
+            }
+            units[0] = (uint16_t)(0xd800 + ((point - 0x10000) >> 10));
+            units[1] = (uint16_t)(0xdc00 + (point & 0x3ff));
+            return 2;
+        }
+        // A broken sequence never swallows the byte that broke it.
+        decoder->utf8Needed = 0;
+        units[count++] = 0xfffd;
+    }
+    decoder->utf8Low = 0x80;
+    decoder->utf8High = 0xbf;
+    if (byte < 0x80) {
+        units[count++] = byte;
+    } else if (byte >= 0xc2 && byte <= 0xdf) {
+        decoder->utf8Point = byte & 0x1f;
+        decoder->utf8Needed = 1;
+    } else if (byte >= 0xe0 && byte <= 0xef) {
+        decoder->utf8Point = byte & 0x0f;
+        decoder->utf8Needed = 2;
+        if (byte == 0xe0) decoder->utf8Low = 0xa0;
+        if (byte == 0xed) decoder->utf8High = 0x9f;
+    } else if (byte >= 0xf0 && byte <= 0xf4) {
+        decoder->utf8Point = byte & 0x07;
+        decoder->utf8Needed = 3;
+        if (byte == 0xf0) decoder->utf8Low = 0x90;
+        if (byte == 0xf4) decoder->utf8High = 0x8f;
+    } else {
+        units[count++] = 0xfffd;
+    }
+    return count;
+}
+
+size_t decidedUnits(ProfileTextDecoder* decoder, unsigned char byte, uint16_t* units) {
+    switch (decoder->encoding) {
+    case ProfileTextEncoding::Utf8:
+        return utf8Units(decoder, byte, units);
+    case ProfileTextEncoding::Utf16Le:
+    case ProfileTextEncoding::Utf16Be:
+        if (!decoder->pendingLength) {
+            decoder->pending[0] = byte;
+            decoder->pendingLength = 1;
+            return 0;
+        }
+        decoder->pendingLength = 0;
+        units[0] = decoder->encoding == ProfileTextEncoding::Utf16Le
+                       ? (uint16_t)(decoder->pending[0] | byte << 8)
+                       : (uint16_t)(decoder->pending[0] << 8 | byte);
+        return 1;
+    default:
+        units[0] = (uint16_t)unitFromCodePage1252(byte);
+        return 1;
+    }
+}
+
+// Bytes held back for a byte-order mark that did not come are code page 1252.
+size_t releasedUnits(ProfileTextDecoder* decoder, uint16_t* units) {
+    size_t count = decoder->pendingLength;
+    decoder->encoding = ProfileTextEncoding::CodePage1252;
+    decoder->pendingLength = 0;
+    for (size_t i = 0; i < count; ++i)
+        units[i] = (uint16_t)unitFromCodePage1252(decoder->pending[i]);
+    return count;
+}
+
+} // namespace
+
+void startProfileDecoding(ProfileTextDecoder* decoder) {
+    memset(decoder, 0, sizeof *decoder);
+    decoder->encoding = ProfileTextEncoding::Undecided;
+}
+
+// Holds back the first bytes until they show whether a byte-order mark starts the text.
+size_t profileUnitsFromByte(ProfileTextDecoder* decoder, unsigned char byte, uint16_t* units) {
+    if (decoder->encoding != ProfileTextEncoding::Undecided) return decidedUnits(decoder, byte, units);
+    decoder->pending[decoder->pendingLength++] = byte;
+    const unsigned char* seen = decoder->pending;
+    size_t count = decoder->pendingLength;
+    static const unsigned char utf8Mark[3] = {0xef, 0xbb, 0xbf};
+    if (memcmp(seen, utf8Mark, count) == 0) {
+        if (count < 3) return 0;
+        decoder->encoding = ProfileTextEncoding::Utf8;
+    } else if (count == 1 && (byte == 0xff || byte == 0xfe)) {
+        return 0;
+    } else if (count == 2 && seen[0] == 0xff && seen[1] == 0xfe) {
+        decoder->encoding = ProfileTextEncoding::Utf16Le;
+    } else if (count == 2 && seen[0] == 0xfe && seen[1] == 0xff) {
+        decoder->encoding = ProfileTextEncoding::Utf16Be;
+    } else {
+        return releasedUnits(decoder, units);
+    }
+    decoder->pendingLength = 0;
+    return 0;
+}
+
+size_t endProfileDecoding(ProfileTextDecoder* decoder, uint16_t* units) {
+    if (decoder->encoding == ProfileTextEncoding::Undecided) return releasedUnits(decoder, units);
+    if (decoder->encoding == ProfileTextEncoding::Utf8 && decoder->utf8Needed) {
+        decoder->utf8Needed = 0;
+        units[0] = 0xfffd;
+        return 1;
+    }
+    // Wine reads a UTF-16 text's odd last byte as the low byte of one more unit, whose high byte lies
+    // past its buffer: whatever its heap left there, taken here as zero.
+    bool utf16 = decoder->encoding == ProfileTextEncoding::Utf16Le ||
+                 decoder->encoding == ProfileTextEncoding::Utf16Be;
+    if (utf16 && decoder->pendingLength) {
+        decoder->pendingLength = 0;
+        units[0] = decoder->pending[0];
+        return 1;
+    }
+    return 0;
+}
+
+bool isProfileSpace(uint32_t unit) {
+    return (unit >= 0x09 && unit <= 0x0d) || unit == 0x1a || unit == 0x20;
+}
+
+bool isProfileLineEnd(uint32_t unit) {
+    return unit == '\n' || unit == '\r';
+}
+
+uint32_t foldProfileAscii(uint32_t unit) {
+    return unit >= 'A' && unit <= 'Z' ? unit + 32 : unit;
+}
+
+// ---- the search for one key ----
+
+namespace {
+
+// Longer names make the A-to-W conversion fail inside Windows, which then gives the default.
+const size_t longestAskedName = 32766;
+// GetPrivateProfileIntW's own buffer, terminator included.
+const size_t valueBufferUnits = 30;
 
 // A name asked for, trimmed as Windows trims it.
 struct AskedName {
@@ -84,7 +219,7 @@ void nameUnit(NameMatch* match, const AskedName* asked, uint32_t unit) {
     }
     if (match->prefixEqual) {
         if (match->matched < asked->length &&
-            foldAscii(unit) == foldAscii(unitFromCodePage1252(asked->text[match->matched])))
+            foldProfileAscii(unit) == foldProfileAscii(unitFromCodePage1252(asked->text[match->matched])))
             ++match->matched;
         else
             match->prefixEqual = false;
@@ -185,8 +320,6 @@ int32_t answerFromValue(const ValueCapture* value, int32_t defaultValue) {
     return (int32_t)parseWholeNumber(text, copied);
 }
 
-enum class TextEncoding { Undecided, Ansi, Utf8, Utf16Le, Utf16Be };
-
 struct ProfileScan {
     AskedName section;
     AskedName key;
@@ -194,13 +327,7 @@ struct ProfileScan {
     bool finished;
     int32_t answer;
 
-    TextEncoding encoding;
-    unsigned char pending[3];
-    size_t pendingLength;
-    uint32_t utf8Point;
-    int utf8Needed;
-    unsigned char utf8Low;
-    unsigned char utf8High;
+    ProfileTextDecoder decoder;
 
     bool inAskedSection;
     bool lineStarted;
@@ -234,7 +361,7 @@ void endLine(ProfileScan* scan) {
 
 void scanUnit(ProfileScan* scan, uint32_t unit) {
     if (scan->finished) return;
-    if (unit == '\n' || unit == '\r') {
+    if (isProfileLineEnd(unit)) {
         endLine(scan);
         return;
     }
@@ -264,98 +391,6 @@ void scanUnit(ProfileScan* scan, uint32_t unit) {
         nameUnit(&scan->keyName, &scan->key, unit);
 }
 
-void scanUtf8Byte(ProfileScan* scan, unsigned char byte) {
-    if (scan->utf8Needed) {
-        if (byte >= scan->utf8Low && byte <= scan->utf8High) {
-            scan->utf8Point = (scan->utf8Point << 6) | (byte & 0x3f);
-            scan->utf8Low = 0x80;
-            scan->utf8High = 0xbf;
-            if (--scan->utf8Needed) return;
-            if (scan->utf8Point < 0x10000) {
-                scanUnit(scan, scan->utf8Point);
-            } else {
-                scanUnit(scan, 0xd800 + ((scan->utf8Point - 0x10000) >> 10));
-                scanUnit(scan, 0xdc00 + (scan->utf8Point & 0x3ff));
-            }
-            return;
-        }
-        // A broken sequence never swallows the byte that broke it.
-        scan->utf8Needed = 0;
-        scanUnit(scan, 0xfffd);
-    }
-    scan->utf8Low = 0x80;
-    scan->utf8High = 0xbf;
-    if (byte < 0x80) {
-        scanUnit(scan, byte);
-    } else if (byte >= 0xc2 && byte <= 0xdf) {
-        scan->utf8Point = byte & 0x1f;
-        scan->utf8Needed = 1;
-    } else if (byte >= 0xe0 && byte <= 0xef) {
-        scan->utf8Point = byte & 0x0f;
-        scan->utf8Needed = 2;
-        if (byte == 0xe0) scan->utf8Low = 0xa0;
-        if (byte == 0xed) scan->utf8High = 0x9f;
-    } else if (byte >= 0xf0 && byte <= 0xf4) {
-        scan->utf8Point = byte & 0x07;
-        scan->utf8Needed = 3;
-        if (byte == 0xf0) scan->utf8Low = 0x90;
-        if (byte == 0xf4) scan->utf8High = 0x8f;
-    } else {
-        scanUnit(scan, 0xfffd);
-    }
-}
-
-void scanDecidedByte(ProfileScan* scan, unsigned char byte) {
-    switch (scan->encoding) {
-    case TextEncoding::Utf8:
-        scanUtf8Byte(scan, byte);
-        return;
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-        if (!scan->pendingLength) {
-            scan->pending[0] = byte;
-            scan->pendingLength = 1;
-            return;
-        }
-        scan->pendingLength = 0;
-        scanUnit(scan, scan->encoding == TextEncoding::Utf16Le ? (uint32_t)(scan->pending[0] | byte << 8)
-                                                               : (uint32_t)(scan->pending[0] << 8 | byte));
-        return;
-    default:
-        scanUnit(scan, unitFromCodePage1252(byte));
-        return;
-    }
-}
-
-// Holds back the first bytes until they show whether a byte-order mark starts the text.
-void scanByte(ProfileScan* scan, unsigned char byte) {
-    if (scan->encoding != TextEncoding::Undecided) {
-        scanDecidedByte(scan, byte);
-        return;
-    }
-    scan->pending[scan->pendingLength++] = byte;
-    const unsigned char* seen = scan->pending;
-    size_t count = scan->pendingLength;
-    static const unsigned char utf8Mark[3] = {0xef, 0xbb, 0xbf};
-    if (memcmp(seen, utf8Mark, count) == 0) {
-        if (count < 3) return;
-        scan->encoding = TextEncoding::Utf8;
-    } else if (count == 1 && (byte == 0xff || byte == 0xfe)) {
-        return;
-    } else if (count == 2 && seen[0] == 0xff && seen[1] == 0xfe) {
-        scan->encoding = TextEncoding::Utf16Le;
-    } else if (count == 2 && seen[0] == 0xfe && seen[1] == 0xff) {
-        scan->encoding = TextEncoding::Utf16Be;
-    } else {
-        scan->encoding = TextEncoding::Ansi;
-        scan->pendingLength = 0;
-        for (size_t i = 0; i < count; ++i)
-            scanDecidedByte(scan, seen[i]);
-        return;
-    }
-    scan->pendingLength = 0;
-}
-
 bool startScan(ProfileScan* scan, const char* section, const char* key, int32_t defaultValue) {
     memset(scan, 0, sizeof *scan);
     scan->defaultValue = defaultValue;
@@ -364,37 +399,26 @@ bool startScan(ProfileScan* scan, const char* section, const char* key, int32_t 
     if (strlen(section) > longestAskedName || strlen(key) > longestAskedName) return false;
     scan->section = trimmedName(section);
     scan->key = trimmedName(key);
-    scan->encoding = TextEncoding::Undecided;
+    startProfileDecoding(&scan->decoder);
     // Lines before any section header belong to a section with an empty name.
     scan->inAskedSection = scan->section.length == 0;
     return true;
 }
 
 void scanBytes(ProfileScan* scan, const unsigned char* bytes, size_t count) {
-    for (size_t i = 0; i < count && !scan->finished; ++i)
-        scanByte(scan, bytes[i]);
+    uint16_t units[mostUnitsPerByte];
+    for (size_t i = 0; i < count && !scan->finished; ++i) {
+        size_t got = profileUnitsFromByte(&scan->decoder, bytes[i], units);
+        for (size_t u = 0; u < got; ++u)
+            scanUnit(scan, units[u]);
+    }
 }
 
 int32_t endScan(ProfileScan* scan) {
-    if (scan->encoding == TextEncoding::Undecided) {
-        unsigned char seen[3];
-        size_t count = scan->pendingLength;
-        memcpy(seen, scan->pending, count);
-        scan->encoding = TextEncoding::Ansi;
-        scan->pendingLength = 0;
-        scanBytes(scan, seen, count);
-    }
-    if (scan->encoding == TextEncoding::Utf8 && scan->utf8Needed) {
-        scan->utf8Needed = 0;
-        scanUnit(scan, 0xfffd);
-    }
-    // Wine reads a UTF-16 text's odd last byte as the low byte of one more unit, whose high byte lies
-    // past its buffer: whatever its heap left there, taken here as zero.
-    if ((scan->encoding == TextEncoding::Utf16Le || scan->encoding == TextEncoding::Utf16Be) &&
-        scan->pendingLength) {
-        scan->pendingLength = 0;
-        scanUnit(scan, scan->pending[0]);
-    }
+    uint16_t units[mostUnitsPerByte];
+    size_t got = endProfileDecoding(&scan->decoder, units);
+    for (size_t u = 0; u < got; ++u)
+        scanUnit(scan, units[u]);
     if (!scan->finished) endLine(scan);
     return scan->finished ? scan->answer : scan->defaultValue;
 }

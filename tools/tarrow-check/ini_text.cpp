@@ -1,93 +1,25 @@
-// The lines of an INI file as Windows' profile reader sees them (the rules of
-// src/host/profile_reader.cpp, which is checked against Wine): the same decoding, the same line
-// ends, the same trimming of names and values.
+// The lines of an INI file as Windows' profile reader sees them: the units come from the plugin's own
+// reader (src/host/profile_reader.cpp, which is checked against Wine), and the lines, names and values
+// are split and trimmed by its rules.
 #include "check.h"
+#include "host/profile_reader.h"
 
 namespace tarrowcheck {
 
 namespace {
 
-bool isProfileSpace(char16_t unit) {
-    return (unit >= 0x09 && unit <= 0x0d) || unit == 0x1a || unit == 0x20;
-}
-
-char16_t fromCodePage1252(unsigned char byte) {
-    static const char16_t high[32] = {0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
-                                      0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008d, 0x017d, 0x008f,
-                                      0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
-                                      0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178};
-    return byte >= 0x80 && byte < 0xa0 ? high[byte - 0x80] : byte;
-}
-
-void appendPoint(std::u16string* units, uint32_t point) {
-    if (point < 0x10000) {
-        units->push_back(static_cast<char16_t>(point));
-    } else {
-        units->push_back(static_cast<char16_t>(0xd800 + ((point - 0x10000) >> 10)));
-        units->push_back(static_cast<char16_t>(0xdc00 + (point & 0x3ff)));
-    }
-}
-
-// UTF-8 after its mark; a broken sequence is one U+FFFD and never swallows the byte that broke it.
-void decodeUtf8(const std::string& bytes, size_t at, std::u16string* units) {
-    uint32_t point = 0;
-    int needed = 0;
-    unsigned char low = 0x80, high = 0xbf;
-    for (; at < bytes.size(); ++at) {
-        unsigned char byte = static_cast<unsigned char>(bytes[at]);
-        if (needed) {
-            if (byte >= low && byte <= high) {
-                point = (point << 6) | (byte & 0x3f);
-                low = 0x80;
-                high = 0xbf;
-                if (--needed == 0) appendPoint(units, point);
-                continue;
-            }
-            needed = 0;
-            units->push_back(0xfffd);
-        }
-        low = 0x80;
-        high = 0xbf;
-        if (byte < 0x80) {
-            units->push_back(byte);
-        } else if (byte >= 0xc2 && byte <= 0xdf) {
-            point = byte & 0x1f;
-            needed = 1;
-        } else if (byte >= 0xe0 && byte <= 0xef) {
-            point = byte & 0x0f;
-            needed = 2;
-            if (byte == 0xe0) low = 0xa0;
-            if (byte == 0xed) high = 0x9f;
-        } else if (byte >= 0xf0 && byte <= 0xf4) {
-            point = byte & 0x07;
-            needed = 3;
-            if (byte == 0xf0) low = 0x90;
-            if (byte == 0xf4) high = 0x8f;
-        } else {
-            units->push_back(0xfffd);
-        }
-    }
-    if (needed) units->push_back(0xfffd);
-}
-
+// The units that the plugin's reader sees.
 std::u16string decoded(const std::string& bytes) {
     std::u16string units;
-    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() >= 3 && byteAt(0) == 0xef && byteAt(1) == 0xbb && byteAt(2) == 0xbf) {
-        decodeUtf8(bytes, 3, &units);
-    } else if (bytes.size() >= 2 &&
-               ((byteAt(0) == 0xff && byteAt(1) == 0xfe) || (byteAt(0) == 0xfe && byteAt(1) == 0xff))) {
-        bool little = byteAt(0) == 0xff;
-        size_t at = 2;
-        for (; at + 1 < bytes.size(); at += 2)
-            units.push_back(little ? static_cast<char16_t>(byteAt(at) | byteAt(at + 1) << 8)
-                                   : static_cast<char16_t>(byteAt(at) << 8 | byteAt(at + 1)));
-        // An odd last byte reads as a unit of its own, as Wine reads it.
-        if (at < bytes.size()) units.push_back(byteAt(at));
-    } else {
-        for (size_t i = 0; i < bytes.size(); ++i)
-            units.push_back(fromCodePage1252(byteAt(i)));
+    ProfileTextDecoder decoder;
+    startProfileDecoding(&decoder);
+    uint16_t got[mostUnitsPerByte];
+    for (char byte : bytes) {
+        size_t count = profileUnitsFromByte(&decoder, static_cast<unsigned char>(byte), got);
+        units.append(got, got + count);
     }
+    size_t count = endProfileDecoding(&decoder, got);
+    units.append(got, got + count);
     return units;
 }
 
@@ -114,7 +46,7 @@ std::vector<IniEntry> readIniEntries(const std::string& bytes) {
     size_t at = 0;
     while (at <= units.size()) {
         size_t end = at;
-        while (end < units.size() && units[end] != u'\n' && units[end] != u'\r')
+        while (end < units.size() && !isProfileLineEnd(units[end]))
             ++end;
         std::u16string line = units.substr(at, end - at);
         size_t first = 0;
@@ -155,10 +87,7 @@ bool sameName(const std::u16string& name, const char* known) {
     size_t i = 0;
     for (; known[i]; ++i) {
         if (i >= name.size()) return false;
-        char16_t a = name[i], b = static_cast<unsigned char>(known[i]);
-        if (a >= 'A' && a <= 'Z') a += 32;
-        if (b >= 'A' && b <= 'Z') b += 32;
-        if (a != b) return false;
+        if (foldProfileAscii(name[i]) != foldProfileAscii(static_cast<unsigned char>(known[i]))) return false;
     }
     return i == name.size();
 }
