@@ -11,14 +11,11 @@
 #include <map>
 #include <regex>
 
-#include "scenario.h"
-#include "simulation.h"
+#include "scenario_runs.h"
 
 using namespace tarrowsim;
 
 namespace {
-
-const std::string sourceDir = TARROW_SOURCE_DIR;
 
 // The file's text with CRLF read as LF.
 std::string textOf(const std::string& path) {
@@ -64,19 +61,9 @@ std::vector<Figure> figuresIn(const std::string& text, std::string pattern, cons
     EXPECT_NEAR((f).value, measured, (f).tolerance)                                                          \
         << "the file says " << (f).value << ", measured " << (measured)
 
+// settings: the whole file, never empty, so the runs do not fall back on the defaults unseen.
 std::vector<Sample> samplesOf(const std::string& scenarioText, const std::string& settings) {
-    Scenario scenario;
-    std::string error;
-    EXPECT_TRUE(parseScenario(scenarioText, "figures.scn", &scenario, &error)) << error;
-    char path[] = "/tmp/tarrow-figures-XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, settings.data(), settings.size()), static_cast<ssize_t>(settings.size()));
-    close(fd);
-    SimulationRun run;
-    EXPECT_TRUE(runScenario(scenario, path, -1, Observer{}, &run, &error)) << error;
-    unlink(path);
-    return run.samples;
+    return runOf(scenarioFrom(scenarioText), settings, -1).samples;
 }
 
 const int ceiling = 10000; // far above anything the runs below reach, so no range stops at it

@@ -10,37 +10,16 @@
 
 #include "chart.h"
 #include "map.h"
+#include "scenario_runs.h"
 #include "svg.h"
 
 using namespace tarrowsim;
 
 namespace {
 
-const std::string sourceDir = TARROW_SOURCE_DIR;
-
-Scenario scenarioFrom(const std::string& text) {
-    Scenario scenario;
-    std::string error;
-    EXPECT_TRUE(parseScenario(text, "pictures.scn", &scenario, &error)) << error;
-    return scenario;
-}
-
-// settings: the text of a settings file, or empty for the defaults.
-SimulationRun runOf(const Scenario& scenario, const std::string& settings = "") {
-    std::string path;
-    if (!settings.empty()) {
-        char name[] = "/tmp/tarrow-pictures-XXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, settings.data(), settings.size()), static_cast<ssize_t>(settings.size()));
-        close(fd);
-        path = name;
-    }
-    SimulationRun run;
-    std::string error;
-    EXPECT_TRUE(runScenario(scenario, path, scenario.mapAt, Observer{}, &run, &error)) << error;
-    if (!path.empty()) unlink(path.c_str());
-    return run;
+// The run as the chart and the map show it: with the map where the scenario puts it.
+SimulationRun pictured(const Scenario& scenario, const std::string& settings = "") {
+    return runOf(scenario, settings, scenario.mapAt);
 }
 
 // The first element with this id, whole.
@@ -105,7 +84,7 @@ const char busyRun[] = "duration 40\nloading 0 3\nfps 0 60\nfps 15 60\nfps 15 20
 
 TEST(TarrowSimChart, TheFpsLineStartsAtThePluginsFirstCount) {
     Scenario scenario = scenarioFrom(busyRun);
-    SimulationRun run = runOf(scenario);
+    SimulationRun run = pictured(scenario);
     size_t first = 0;
     while (run.samples[first].fpsCounted == 0)
         ++first;
@@ -125,7 +104,7 @@ TEST(TarrowSimChart, TheFpsLineStartsAtThePluginsFirstCount) {
 
 TEST(TarrowSimChart, EachStripsKeyShowsTheColoursOfItsStrip) {
     Scenario scenario = scenarioFrom(busyRun);
-    std::string svg = chartSvg(scenario, runOf(scenario));
+    std::string svg = chartSvg(scenario, pictured(scenario));
     for (const char* strip : {"healthy", "world-ready"}) {
         std::set<std::string> drawn = fills(group(svg, strip));
         EXPECT_EQ(drawn.size(), 2u) << strip << ": the run should show it on and off";
@@ -136,7 +115,7 @@ TEST(TarrowSimChart, EachStripsKeyShowsTheColoursOfItsStrip) {
 // With nothing held, every category's line is at 0: each must still be seen, so no two at one height.
 TEST(TarrowSimChart, LinesAtOneHeldCountStayApart) {
     Scenario scenario = scenarioFrom("duration 10\n");
-    std::string svg = chartSvg(scenario, runOf(scenario));
+    std::string svg = chartSvg(scenario, pictured(scenario));
     std::set<double> heights;
     for (int k = 0; k < categoryCount; ++k) {
         std::vector<std::pair<double, double>> points =
@@ -153,7 +132,7 @@ TEST(TarrowSimMap, TownsAreDrawnOnlyWhereTheScenarioHasThem) {
         SCOPED_TRACE(withTown ? "a town" : "no town");
         Scenario scenario = scenarioFrom(std::string("duration 5\npath 0 0 0\npath 5 100 0\n") +
                                          (withTown ? "town Here 0 0 80\n" : ""));
-        std::string svg = mapSvg(scenario, runOf(scenario));
+        std::string svg = mapSvg(scenario, pictured(scenario));
         EXPECT_EQ(svg.find("class=\"town\"") != std::string::npos, withTown);
         EXPECT_EQ(svg.find("id=\"legend-town\"") != std::string::npos, withTown);
         EXPECT_EQ(svg.find("town deletion") != std::string::npos, withTown);
@@ -183,7 +162,7 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
                 loadScenario(sourceDir + "/tools/tarrow-sim/scenarios/shootout.scn", &scenario, &error));
         else
             scenario = scenarioFrom(c.text);
-        std::string svg = mapSvg(scenario, runOf(scenario));
+        std::string svg = mapSvg(scenario, pictured(scenario));
         std::string frame = element(svg, "map-frame");
         double left = attribute(frame, "x"), top = attribute(frame, "y");
         double right = left + attribute(frame, "width"), bottom = top + attribute(frame, "height");
@@ -204,9 +183,9 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
 TEST(TarrowSimMap, TheLegendCountsEverythingAndFitsItsValues) {
     Scenario scenario = scenarioFrom("duration 10\nmap-at 5\npath 0 0 0\npath 10 200 0\n"
                                      "scatter weapon 30 0 -20 200 20\nscatter corpse 12 0 -20 200 20 at 8\n");
-    SimulationRun run = runOf(scenario, "[RANGE]\nAdd_To_Tracking_Range=123456789\n"
-                                        "Add_To_Tracking_Range_Living_Horses=-2000000000\n"
-                                        "Deletion_Range_Wilderness=2147483647\n");
+    SimulationRun run = pictured(scenario, "[RANGE]\nAdd_To_Tracking_Range=123456789\n"
+                                           "Add_To_Tracking_Range_Living_Horses=-2000000000\n"
+                                           "Deletion_Range_Wilderness=2147483647\n");
     std::string svg = mapSvg(scenario, run);
     int counted = 0;
     bool notThereYet = false;

@@ -12,6 +12,7 @@
 #include "core/shared_state.h"
 #include "report.h"
 #include "scenario.h"
+#include "scenario_runs.h"
 #include "simulation.h"
 
 namespace tarrowsim {
@@ -23,22 +24,6 @@ void PrintTo(Fate fate, std::ostream* out) {
 using namespace tarrowsim;
 
 namespace {
-
-const std::string sourceDir = TARROW_SOURCE_DIR;
-
-Scenario scenarioFrom(const std::string& text) {
-    Scenario scenario;
-    std::string error;
-    EXPECT_TRUE(parseScenario(text, "test.scn", &scenario, &error)) << error;
-    return scenario;
-}
-
-SimulationRun runOf(const Scenario& scenario, double mapAt = -1, const Observer& observer = Observer{}) {
-    SimulationRun run;
-    std::string error;
-    EXPECT_TRUE(runScenario(scenario, "", mapAt, observer, &run, &error)) << error;
-    return run;
-}
 
 std::vector<std::vector<std::string>> csvRows(const std::string& path) {
     std::vector<std::vector<std::string>> rows;
@@ -98,7 +83,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
             sscanf(line.c_str(), "FPS: %d", &s.fpsCounted);
         seen.push_back(s);
     };
-    SimulationRun run = runOf(scenario, -1, observer);
+    SimulationRun run = runOf(scenario, "", -1, observer);
 
     char folder[] = "/tmp/tarrow-sim-test-XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
@@ -151,7 +136,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
 // scenario's frame rate back, and the verdict and the ranges follow it.
 TEST(TarrowSim, TheFpsLinesGiveTheScenariosFrameRateBack) {
     Scenario scenario = scenarioFrom("duration 30\nfps 0 50\nfps 10 50\nfps 10 20\nfps 20 20\nfps 20 144\n");
-    SimulationRun run = runOf(scenario);
+    SimulationRun run = runOf(scenario, "", -1);
     EXPECT_NEAR(run.frames, 10 * 50 + 10 * 20 + 10 * 144, 2);
     auto at = [&](double t) { return run.samples[static_cast<size_t>(t * 10 + 0.5)]; };
     for (double t : {3.0, 6.5, 9.9})
@@ -180,7 +165,7 @@ TEST(TarrowSim, FatesFollowEachEntitysRoad) {
                      "entity corpse 1500 0 at 200\n"  // 5: not there before the end
                      "entity person 1990 30 at 90\n"  // 6: near at the end, never held
         );
-    SimulationRun run = runOf(scenario, 32);
+    SimulationRun run = runOf(scenario, "", 32);
     const Fate atEnd[] = {Fate::Cleared, Fate::Held,        Fate::Cleared,      Fate::NeverNear,
                           Fate::Held,    Fate::NotYetThere, Fate::NearNeverHeld};
     const Fate at32[] = {Fate::Released,    Fate::Held,        Fate::Cleared,    Fate::NotYetThere,
