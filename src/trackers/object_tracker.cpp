@@ -10,6 +10,7 @@
 constexpr float landmarkReleaseDistance = 1200.0f;
 
 static EntityHandle objectHandles[handleCapacity];
+
 // Asked once per pass, in place of the player's position.
 static void queryExcludedModelEntity(PlayerView& player) {
     player.excludedModelEntity = callInt(native::excludedModelEntityQuery, signExtended(player.character));
