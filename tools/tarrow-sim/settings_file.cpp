@@ -32,18 +32,19 @@ bool loadSettings(const std::string& path, std::string* error) {
 
 void printSettings(FILE* out) {
     const SharedState& s = sharedState;
-    fprintf(out, "Track_Vehicles = %d\n", s.trackVehicles ? 1 : 0);
-    fprintf(out, "Track_Weapons = %d\n", s.trackWeapons ? 1 : 0);
-    fprintf(out, "Track_Corpses = %d\n", s.trackCorpses ? 1 : 0);
-    fprintf(out, "Track_Objects = %d\n", s.trackObjects ? 1 : 0);
-    fprintf(out, "Track_Living_Horses = %d\n", s.trackLivingHorses ? 1 : 0);
-    fprintf(out, "Add_To_Tracking_Range = %d\n", s.addRange);
-    fprintf(out, "Add_To_Tracking_Range_Living_Horses = %d\n", s.horseAddRange);
-    // The ceilings: what was read, whatever the governor has done to the live ranges since.
-    fprintf(out, "Deletion_Range_In_Town = %d\n", s.townDeletionCeiling);
-    fprintf(out, "Deletion_Range_Wilderness = %d\n", s.wildernessDeletionCeiling);
-    fprintf(out, "Should_Use_Lowest_Acceptable_FPS = %d\n", s.governorEnabled ? 1 : 0);
-    fprintf(out, "Lowest_Acceptable_FPS = %d\n", s.lowestAcceptableFps);
+    for (const Setting& setting : settings) {
+        int32_t value;
+        if (setting.flag) {
+            value = s.*setting.flag ? 1 : 0;
+        } else if (setting.value == &SharedState::townDeletionRange) {
+            value = s.townDeletionCeiling; // what was read, whatever the governor has done since
+        } else if (setting.value == &SharedState::wildernessDeletionRange) {
+            value = s.wildernessDeletionCeiling;
+        } else {
+            value = s.*setting.value;
+        }
+        fprintf(out, "%s = %d\n", setting.key, static_cast<int>(value));
+    }
 }
 
 } // namespace tarrowsim
