@@ -483,7 +483,16 @@ test_demo() {
     wild1=$(lines probe run=plugin | sed -n 1p | field wild)
     wild2=$(lines probe run=plugin | sed -n 2p | field wild)
     within "the wilderness range after the healthy ride" "$wild1" 585 600
-    within "the wilderness range after 6 s at 20 fps" "$wild2" 300 $((wild1 - 5))
+    # The poor stretch shrinks the range only once the last good verdict has lapsed: 5 s after the
+    # last line above Lowest_Acceptable_FPS (30) at the latest. Where the calendar's seconds fall
+    # decides when that line comes, so the bound is worked out from it: from the lapse on, one step
+    # every 150 ms at 20 fps (100 ms intervals of 50 ms frames), less a step for the frames between.
+    local last_good probe_at steps
+    last_good=$(lines output run=plugin | awk '{ n = $0; sub(/.* text=FPS: /, "", n); if (n + 0 > 30) { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) t = substr($j, 8) } } END { print t + 0 }')
+    probe_at=$(lines probe run=plugin | sed -n 2p | field atMs)
+    steps=$(((probe_at - last_good - 5000 - 150) / 150 - 1))
+    ((steps < 0)) && steps=0
+    within "the wilderness range after 6 s at 20 fps (last good line at ${last_good} ms)" "$wild2" 300 $((600 - steps))
     expect "the town range both times" "$(lines probe run=plugin | field town | tr '\n' ' ')" "300 300 "
     finish
 }
