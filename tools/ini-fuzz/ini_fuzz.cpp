@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "host/profile_reader.h"
 
 namespace {
@@ -56,27 +57,7 @@ template <size_t n> const char* pick(Random* random, const char* const (&choices
     return choices[below(random, n)];
 }
 
-struct Setting {
-    const char* section;
-    const char* key;
-    int32_t defaultValue;
-};
-
-// The plugin's settings and the defaults it asks with.
-const Setting settings[] = {
-    {"TARROW", "Track_Vehicles", 1},
-    {"TARROW", "Track_Weapons", 1},
-    {"TARROW", "Track_Corpses", 1},
-    {"TARROW", "Track_Objects", 1},
-    {"TARROW", "Track_Living_Horses", 1},
-    {"RANGE", "Add_To_Tracking_Range", 60},
-    {"RANGE", "Add_To_Tracking_Range_Living_Horses", 30},
-    {"RANGE", "Deletion_Range_In_Town", 300},
-    {"RANGE", "Deletion_Range_Wilderness", 600},
-    {"PERFORMANCE", "Should_Use_Lowest_Acceptable_FPS", 1},
-    {"PERFORMANCE", "Lowest_Acceptable_FPS", 30},
-};
-const size_t settingCount = sizeof settings / sizeof settings[0];
+// The plugin's settings and the defaults it asks with: settings[] of core/shared_state.h.
 const char* const ourSections[] = {"TARROW", "RANGE", "PERFORMANCE"};
 
 // What Windows trims around names and values, and two control characters it does not.

@@ -10,26 +10,25 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "core/shared_state.h"
 #include "host/profile_reader.h"
 
 namespace {
 
-const char* const queries[][2] = {
-    {"TARROW", "Track_Vehicles"},
-    {"TARROW", "Track_Weapons"},
-    {"TARROW", "Track_Corpses"},
-    {"TARROW", "Track_Objects"},
-    {"TARROW", "Track_Living_Horses"},
-    {"RANGE", "Add_To_Tracking_Range"},
-    {"RANGE", "Add_To_Tracking_Range_Living_Horses"},
-    {"RANGE", "Deletion_Range_In_Town"},
-    {"RANGE", "Deletion_Range_Wilderness"},
-    {"PERFORMANCE", "Should_Use_Lowest_Acceptable_FPS"},
-    {"PERFORMANCE", "Lowest_Acceptable_FPS"},
+// The plugin's settings, then two names it never asks for.
+const char* const oddQueries[][2] = {
     {"", ""},
     {" s ", "a"},
 };
-const size_t fixedQueries = sizeof queries / sizeof queries[0];
+const size_t oddQueryCount = sizeof oddQueries / sizeof oddQueries[0];
+const size_t fixedQueries = settingCount + oddQueryCount;
+
+const char* querySection(size_t index) {
+    return index < settingCount ? settings[index].section : oddQueries[index - settingCount][0];
+}
+const char* queryKey(size_t index) {
+    return index < settingCount ? settings[index].key : oddQueries[index - settingCount][1];
+}
 
 char filePath[64];
 bool scratchWritten;
@@ -84,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scratchWritten = writeScratch(data, size);
     size_t one = size % fixedQueries;
     size_t other = size ? data[size / 2] % fixedQueries : 0;
-    check(data, size, queries[one][0], queries[one][1]);
-    if (other != one) check(data, size, queries[other][0], queries[other][1]);
+    check(data, size, querySection(one), queryKey(one));
+    if (other != one) check(data, size, querySection(other), queryKey(other));
     if (size > 0 && data[0] < 0x20 && data[0] != '\n') {
         char section[256];
         char key[256];
