@@ -43,7 +43,7 @@ sanitize: deps
 
 # Every test, and again under AddressSanitizer and UndefinedBehaviorSanitizer: any report fails.
 # Then the plugin's instructions per entity against their baseline.
-test: dll linux sanitize bench-build
+test: dll linux sanitize bench-build playground
 	ctest --preset linux -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --preset sanitize -j $(JOBS) -E '^e2e'
@@ -62,6 +62,15 @@ FUZZ_TIME ?= 60
 fuzz: deps
 	tools/ini-fuzz/differential.sh --seed $(SEED) --count $(COUNT) --work build/fuzz
 	tools/ini-fuzz/libfuzzer.sh --time $(FUZZ_TIME) --work build/fuzz
+
+# ---- the playground page: build/dist/Tarrow-playground.html, one file that works offline ----
+.PHONY: playground
+playground: deps
+	cmake --preset wasm >/dev/null
+	cmake --build --preset wasm
+	mkdir -p build/dist
+	cp build/wasm/Tarrow-playground.html build/dist/
+# ---- end of the playground page ----
 
 # The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI and the guide,
 # each also beside it, and SHA256SUMS of them all (sha256sum -c SHA256SUMS in build/dist).

@@ -134,6 +134,19 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
     double frameStart = 0; // exact, in ms; the game clock takes it rounded
     int lastProgress = -1;
 
+    auto snapshotAt = [&](double t, Snapshot* shot) {
+        shot->time = t;
+        shot->playerX = world.playerPosition.x;
+        shot->playerY = world.playerPosition.y;
+        shot->townRange = sharedState.townDeletionRange;
+        shot->wildernessRange = sharedState.wildernessDeletionRange;
+        shot->entities = stories;
+    };
+    auto takeSnapshot = [&](double t) {
+        snapshotAt(t, &run.snapshot);
+        snapshotTaken = true;
+    };
+
     auto takeSample = [&](int64_t atMs) {
         Sample row{};
         double t = atMs / 1000.0;
@@ -155,15 +168,11 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
         row.playerY = world.playerPosition.y;
         run.samples.push_back(row);
         if (observer.sample) observer.sample(row);
-    };
-    auto takeSnapshot = [&](double t) {
-        run.snapshot.time = t;
-        run.snapshot.playerX = world.playerPosition.x;
-        run.snapshot.playerY = world.playerPosition.y;
-        run.snapshot.townRange = sharedState.townDeletionRange;
-        run.snapshot.wildernessRange = sharedState.wildernessDeletionRange;
-        run.snapshot.entities = stories;
-        snapshotTaken = true;
+        if (observer.moment) {
+            Snapshot shot;
+            snapshotAt(t, &shot);
+            observer.moment(shot);
+        }
     };
 
     // The world as it stands before the first frame.
