@@ -72,10 +72,10 @@ playground: deps
 	cp build/wasm/Tarrow-playground.html build/dist/
 # ---- end of the playground page ----
 
-# The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI and the guide,
-# each also beside it, and SHA256SUMS of them all (sha256sum -c SHA256SUMS in build/dist).
+# The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI, the guide and
+# the playground page, each also beside it, and SHA256SUMS of them all (sha256sum -c SHA256SUMS in build/dist).
 .PHONY: package reproducible sim
-package: dll
+package: dll playground
 	cmake --build --preset mingw --target release
 	cp build/mingw/dist/* build/dist/
 
