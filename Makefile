@@ -94,9 +94,15 @@ sim: linux
 # per pass of every row under callgrind, then one timed run that prints the table with them and the
 # summary line (about a minute and a half).
 callgrind = bench/callgrind.py --bench build/bench/tarrow_bench
-bench: bench-build
+bench: bench-build playground-bench
 	$(callgrind) count --out build/bench/callgrind.txt
 	build/bench/tarrow_bench --instructions=build/bench/callgrind.txt
+
+# ---- the playground page's speed: a ten-minute ride in Chromium against tarrow-sim, and its size ----
+.PHONY: playground-bench
+playground-bench: playground linux
+	node tools/playground/bench/bench.js --page build/wasm/Tarrow-playground.html --sim build/linux/tarrow-sim
+# ---- end of the playground page's speed ----
 
 .PHONY: bench-build bench-baseline callgrind-check
 bench-build: deps
