@@ -13,7 +13,7 @@ namespace sim {
 namespace {
 
 // The frames of the scripts are shallow: the buffer holds the locals that Asyncify saves for them.
-constexpr size_t asyncifyBytes = 64 * 1024;
+constexpr size_t asyncifyBytes = size_t{64} * 1024;
 
 } // namespace
 

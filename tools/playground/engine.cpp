@@ -2,6 +2,7 @@
 // behind a few C functions that the page's worker calls. Each answer is one JSON text, valid until
 // the next call. The settings text is written to a file of Emscripten's in-memory file system and
 // read from there as the plugin reads KelmTarrow.ini.
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -254,7 +255,7 @@ TARROW_EXPORT const char* tarrowMoment(int slotIndex, double time) {
     Slot& slot = slots[slotIndex];
     Snapshot* moment = nullptr;
     if (time >= 0 && !slot.moments.empty()) {
-        size_t index = static_cast<size_t>(time * 10 + 0.5) / slot.momentStride;
+        size_t index = static_cast<size_t>(llround(time * 10)) / slot.momentStride;
         moment = &slot.moments[index < slot.moments.size() ? index : slot.moments.size() - 1];
         std::swap(slot.run.snapshot, *moment); // both pictures draw the run's snapshot
     }
