@@ -21,6 +21,7 @@ const { chromium } = require('playwright-core');
 
 const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const name of ['page', 'sim', 'check', 'wine-check', 'out']) if (options[name]) options[name] = path.resolve(options[name]);
 const root = path.resolve(__dirname, '../../..');
 const pageUrl = pathToFileURL(path.resolve(options.page)).href;
 const out = path.resolve(options.out);
