@@ -10,4 +10,8 @@ if(NOT TARROW_SANITIZE) # the page runs no code of this build
             --wine-check ${CMAKE_CURRENT_SOURCE_DIR}/build/mingw/KelmTarrow-check.exe
             --out ${CMAKE_CURRENT_BINARY_DIR}/playground)
     set_tests_properties(playground.browser PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+    add_test(NAME playground.firefox
+        COMMAND ${node_program} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground/tests/firefox_smoke.js
+            --page ${playground_page} --sim $<TARGET_FILE:tarrow-sim> --out ${CMAKE_CURRENT_BINARY_DIR}/playground)
+    set_tests_properties(playground.firefox PROPERTIES TIMEOUT 180)
 endif()

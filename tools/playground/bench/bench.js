@@ -21,7 +21,7 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(value
   const ride = fs.readFileSync(options.ride, 'utf8');
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tarrow-bench-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
+    '--disable-component-update', '--disable-sync', '--proxy-server=127.0.0.1:9'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
   const page = await browser.newPage();

@@ -438,8 +438,15 @@ function fromLink() {
   }
   if (!fields.has('scenario')) return false;
   if (fields.has('ini')) iniText.value = fields.get('ini');
-  scenarioText.value = fields.get('scenario');
-  rideChoice.value = '';
+  // A link to an example ride shows it as that ride, under its own name.
+  const example = data.rides.find((ride) => ride.text === fields.get('scenario'));
+  if (example) {
+    chooseRide(example.name);
+  } else {
+    scenarioText.value = fields.get('scenario');
+    rideChoice.value = '';
+    byId('ride-note').textContent = '';
+  }
   if (fields.has('compare')) {
     byId('compare').checked = true;
     byId('compare-box').hidden = false;

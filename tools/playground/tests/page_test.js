@@ -33,7 +33,8 @@ let requests = []; // every network request the browser was about to send, by UR
 
 test.before(async () => {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-features=Translate,MediaRouter'];
+    '--disable-component-update', '--disable-sync', '--disable-features=Translate,MediaRouter',
+    '--proxy-server=127.0.0.1:9']; // whatever might still leave goes to a closed port here (loopback stays direct)
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // Chromium's sandbox refuses root
   browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
 });
