@@ -63,7 +63,8 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
         }
         line.clear();
         if (poor == 0)
-            appendf(line, "The frame rate was judged good all along (above %d).", run.settings.lowestAcceptableFps);
+            appendf(line, "The frame rate was judged good all along (above %d).",
+                    run.settings.lowestAcceptableFps);
         else
             appendf(line,
                     "The frame rate was judged poor for %.1f s in all, at most %.1f s at a time (from %g s): "
@@ -76,27 +77,31 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
             rangeStory("wilderness", run.settings.wildernessCeiling, &Sample::wildernessRange, run));
     }
 
-    // What became of each category's entities by the end.
+    // What became of each category's entities: kept at some time, and where they are at the end.
     int fates[categoryCount][6] = {};
-    int present[categoryCount] = {};
+    int present[categoryCount] = {}, everKept[categoryCount] = {};
     for (size_t i = 0; i < run.final.size(); ++i) {
         int category = categoryOf(scenario.entities[i].type);
         if (category >= categoryCount) continue;
         ++present[category];
+        everKept[category] += run.final[i].everHeld ? 1 : 0;
         ++fates[category][static_cast<int>(run.final[i].fate())];
     }
     for (int c = 0; c < categoryCount; ++c) {
         if (present[c] == 0) continue;
         const int* f = fates[c];
         line.clear();
-        appendf(line, "%s: %d kept, %d handed back, %d cleared by the game", categoryNames[c],
-                f[static_cast<int>(Fate::Held)], f[static_cast<int>(Fate::Released)],
-                f[static_cast<int>(Fate::Cleared)]);
+        appendf(
+            line,
+            "%s: %d in all, %d of them kept at some time. At the end %d kept, %d handed back, %d cleared by "
+            "the game",
+            categoryNames[c], present[c], everKept[c], f[static_cast<int>(Fate::Held)],
+            f[static_cast<int>(Fate::Released)], f[static_cast<int>(Fate::Cleared)]);
         if (int near = f[static_cast<int>(Fate::NearNeverHeld)])
             appendf(line, ", %d near but never kept", near);
         if (int far = f[static_cast<int>(Fate::NeverNear)]) appendf(line, ", %d never near", far);
         if (int later = f[static_cast<int>(Fate::NotYetThere)]) appendf(line, ", %d not there yet", later);
-        line += " (of " + std::to_string(present[c]) + ").";
+        line += '.';
         line[0] = static_cast<char>(line[0] - 'a' + 'A');
         lines.push_back(line);
     }

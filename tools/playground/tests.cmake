@@ -1,6 +1,17 @@
-# The playground page's tests in Debian's Chromium, in the Linux build: the page comes from the wasm
-# preset's build (make test builds it first), the native tools it is checked against from this one,
-# and KelmTarrow-check.exe from the mingw build. Included from CMakeLists.txt.
+# The playground's tests in the Linux build. Included from CMakeLists.txt.
+
+# Its own C++ (the moments, the figures, the limits), natively.
+set(playground_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground)
+add_executable(playground_tests ${playground_dir}/tests/playground_test.cpp ${playground_dir}/figures.cpp
+    ${playground_dir}/run_limits.cpp)
+target_include_directories(playground_tests PRIVATE ${playground_dir} ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim/tests)
+target_compile_definitions(playground_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(playground_tests PRIVATE tarrow_warnings tarrow_sim_tool GTest::gtest GTest::gtest_main)
+gtest_discover_tests(playground_tests TEST_PREFIX "playground." DISCOVERY_MODE PRE_TEST)
+
+# The page in Debian's Chromium and Firefox: the page comes from the wasm preset's build (make test
+# builds it first), the native tools it is checked against from this one, and KelmTarrow-check.exe
+# from the mingw build.
 if(NOT TARROW_SANITIZE) # the page runs no code of this build
     find_program(node_program node REQUIRED)
     set(playground_page ${CMAKE_CURRENT_SOURCE_DIR}/build/wasm/Tarrow-playground.html)

@@ -1,0 +1,120 @@
+// The playground's own C++ on Linux: the moments its map slider shows, its figures in words, and
+// the limits it sets on pasted scenarios.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "figures.h"
+#include "run_limits.h"
+#include "scenario_runs.h"
+
+namespace tarrowsim {
+namespace {
+
+std::string textOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Scenario exampleRide(const char* name) {
+    return scenarioFrom(textOf(sourceDir + "/tools/tarrow-sim/scenarios/" + name));
+}
+
+// The slider's map at a row's time is the map tarrow-sim draws with --map-at that time.
+TEST(PlaygroundMoments, AMomentAtARowIsTheMapAtThatTime) {
+    Scenario ride = exampleRide("fast-travel.scn");
+    std::vector<Snapshot> moments;
+    Observer observer;
+    observer.moment = [&](const Snapshot& shot) { moments.push_back(shot); };
+    SimulationRun all = runOf(ride, "", -1, observer);
+    ASSERT_EQ(moments.size(), all.samples.size());
+    for (double at : {12.3, 45.0, 71.8}) {
+        SimulationRun run = runOf(ride, "", at);
+        const Snapshot& moment = moments[static_cast<size_t>(llround(at * 10))];
+        EXPECT_DOUBLE_EQ(moment.time, run.snapshot.time);
+        EXPECT_EQ(moment.playerX, run.snapshot.playerX);
+        EXPECT_EQ(moment.playerY, run.snapshot.playerY);
+        EXPECT_EQ(moment.townRange, run.snapshot.townRange);
+        EXPECT_EQ(moment.wildernessRange, run.snapshot.wildernessRange);
+        ASSERT_EQ(moment.entities.size(), run.snapshot.entities.size());
+        for (size_t i = 0; i < moment.entities.size(); ++i)
+            EXPECT_EQ(moment.entities[i].fate(), run.snapshot.entities[i].fate())
+                << "entity " << i << " at " << at;
+    }
+}
+
+const std::string* lineStarting(const std::vector<std::string>& lines, const std::string& start) {
+    auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.compare(0, start.size(), start) == 0;
+    });
+    return found == lines.end() ? nullptr : &*found;
+}
+
+// The shootout: 4 corpses fall while the frame rate is good and 10 while it is poor. With the
+// governor on only the first four are ever kept; with it off all are.
+TEST(PlaygroundFigures, SayWhatTheGovernorKeptAndWhereTheRangeWent) {
+    Scenario ride = exampleRide("shootout.scn");
+    SimulationRun governed = runOf(ride, "", -1);
+    SimulationRun free = runOf(ride, textOf(sourceDir + "/tools/tarrow-sim/scenarios/governor-off.ini"), -1);
+    std::vector<std::string> on = runFigures(ride, governed), off = runFigures(ride, free);
+
+    const std::string* corpses = lineStarting(on, "Corpses: 14 in all, ");
+    ASSERT_NE(corpses, nullptr);
+    EXPECT_NE(corpses->find("14 in all, 4 of them kept at some time"), std::string::npos) << *corpses;
+    corpses = lineStarting(off, "Corpses: 14 in all, ");
+    ASSERT_NE(corpses, nullptr);
+    EXPECT_NE(corpses->find("14 in all, 14 of them kept at some time"), std::string::npos) << *corpses;
+
+    int lowest = governed.settings.wildernessCeiling;
+    for (const Sample& s : governed.samples)
+        lowest = std::min(lowest, s.wildernessRange);
+    ASSERT_LT(lowest, governed.settings.wildernessCeiling);
+    EXPECT_NE(lineStarting(on, "The wilderness range fell to " + std::to_string(lowest) + " after "),
+              nullptr);
+    EXPECT_NE(lineStarting(off, "The governor is off"), nullptr);
+    EXPECT_EQ(lineStarting(off, "The wilderness range"), nullptr);
+}
+
+TEST(PlaygroundLimits, ARideBeyondALimitIsRefusedWithIt) {
+    struct Case {
+        std::string text;
+        bool parsedFirst;    // the limit is one of the run, checked after parsing
+        std::string refusal; // empty: within the limits
+        int line;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"duration 60\nscatter object 20000 0 0 1 1\n", false, "", 0},
+        {"duration 60\nscatter object 19999 0 0 1 1\nentity object 0 0\nentity object 0 0\n", false, "by this line the scenario has 20001 entities; the playground plays at most 20000", 4},
+        {"duration 60\npath 0 0 0\nalong-path horse 1e9 5\n", false, "by this line the scenario has 1000000000 entities", 3},
+        {"duration 60\n" + std::string(maxScenarioBytes, '#'), false, "bytes long; the playground plays at most 262144 bytes (256 KiB)", 0},
+        {"duration 3600\n", true, "", 0},
+        {"duration 3600.5\n", true, "the scenario lasts 3601 s; the playground plays at most 3600 s (an hour)", 0},
+        {"duration 3600\nfps 0 1000\nscatter object 277 0 0 1 1\n", true, "", 0},
+        {"duration 3600\nfps 0 1000\nscatter object 277 0 0 1 1\nentity object 0 0\n", true, "about 1001 million entity-frames (278 entities", 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string error;
+        int line = -1;
+        bool fits = scenarioWithinLimits(c.text, &error, &line);
+        if (fits && c.parsedFirst) {
+            Scenario scenario = scenarioFrom(c.text);
+            fits = scenarioRunWithinLimits(scenario, &error);
+            line = 0;
+        }
+        EXPECT_EQ(fits, c.refusal.empty()) << c.text.substr(0, 60) << ": " << error;
+        if (!c.refusal.empty()) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_EQ(line, c.line) << error;
+        }
+    }
+}
+
+} // namespace
+} // namespace tarrowsim
