@@ -436,8 +436,8 @@ function fromLink() {
       // a broken escape: the field is left out
     }
   }
-  if (!fields.has('scenario')) return false;
   if (fields.has('ini')) iniText.value = fields.get('ini');
+  if (!fields.has('scenario')) return false;
   // A link to an example ride shows it as that ride, under its own name.
   const example = data.rides.find((ride) => ride.text === fields.get('scenario'));
   if (example) {
@@ -462,3 +462,9 @@ chooseRide(data.rides[0].name);
 const linked = fromLink();
 checkSoon(0);
 if (linked) run();
+// A link opened in this tab again changes only the part after '#'.
+window.addEventListener('hashchange', () => {
+  const again = fromLink();
+  checkSoon(0);
+  if (again) run();
+});

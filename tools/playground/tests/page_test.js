@@ -283,6 +283,24 @@ test('crafted links are refused with the limit they pass, a long run can be stop
   await page.context().close();
 });
 
+test('a shared link opens with the same texts and gives the same run', async () => {
+  const page = await openPage();
+  await page.selectOption('#ride-choice', 'wagon-road');
+  await page.fill('#setting-Deletion_Range_Wilderness', '450');
+  await page.waitForFunction(() => document.getElementById('setting-Deletion_Range_Wilderness-reads').textContent.includes('450'));
+  await runAndWait(page);
+  await page.click('#share-button');
+  const link = await page.inputValue('#share-link');
+  assert.ok(link.startsWith(pageUrl + '#ini='), link.slice(0, 200));
+  const shared = await openPage(link);
+  await shared.waitForFunction(() => document.getElementById('timeline-csv').textContent !== '');
+  assert.equal(await shared.inputValue('#ini-text'), await page.inputValue('#ini-text'));
+  assert.equal(await shared.inputValue('#ride-choice'), 'wagon-road');
+  assert.ok(await shared.textContent('#timeline-csv') === await page.textContent('#timeline-csv'), 'the same CSV');
+  await page.context().close();
+  await shared.context().close();
+});
+
 test('the slider moves the map, by keys too; the page fits a phone\'s width', async () => {
   const page = await openPage();
   await runAndWait(page);
