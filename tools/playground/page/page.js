@@ -332,7 +332,9 @@ async function run() {
 function showResults(answers, compared) {
   byId('results').hidden = false;
   byId('runs').classList.toggle('compared', compared);
+  byId('maps').classList.toggle('compared', compared);
   byId('result-1').hidden = !compared;
+  byId('map-1').hidden = !compared;
   byId('result-0').querySelector('.result-title').textContent = compared ? 'Your settings' : 'The run';
   answers.forEach((answer, slot) => {
     const box = byId('result-' + slot);
@@ -364,9 +366,8 @@ async function showMaps() {
   if (asked !== mapAsked) return; // a later move of the slider has asked already
   moments.forEach((moment, slot) => {
     if (!moment.map) return;
-    const box = byId('result-' + slot);
-    showSvg(box.querySelector('.map'), moment.map);
-    showSvg(box.querySelector('.chart'), moment.chart);
+    showSvg(byId('map-' + slot), moment.map);
+    showSvg(byId('result-' + slot).querySelector('.chart'), moment.chart);
   });
   byId('map-time-shown').dataset.shown = time.toFixed(1);
 }

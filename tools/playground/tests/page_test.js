@@ -304,11 +304,11 @@ test('a shared link opens with the same texts and gives the same run', async () 
 test('the slider moves the map, by keys too; the page fits a phone\'s width', async () => {
   const page = await openPage();
   await runAndWait(page);
-  const before = await page.getAttribute('#result-0 .map', 'src');
+  const before = await page.getAttribute('#map-0', 'src');
   await page.focus('#map-time');
   await page.keyboard.press('ArrowRight');
   await page.waitForFunction(() => document.getElementById('map-time-shown').dataset.shown === '62.1');
-  assert.notEqual(await page.getAttribute('#result-0 .map', 'src'), before);
+  assert.notEqual(await page.getAttribute('#map-0', 'src'), before);
   await page.context().close();
   const phone = await openPage(pageUrl, { width: 390, height: 800 });
   await runAndWait(phone);
@@ -374,10 +374,10 @@ function pixelsOf(image, hex) {
 test('after a run, the chart and the map show what they must (screenshots kept)', async () => {
   const page = await openPage();
   await runAndWait(page);
-  await page.waitForFunction(() => [...document.querySelectorAll('#result-0 img')].every((image) => image.complete && image.naturalWidth > 0));
+  await page.waitForFunction(() => [...document.querySelectorAll('#result-0 img, #map-0')].every((image) => image.complete && image.naturalWidth > 0));
   await page.screenshot({ path: path.join(out, 'playground-run.png'), fullPage: true });
   const chart = decodePng(await page.locator('#result-0 .chart').screenshot({ path: path.join(out, 'playground-chart.png') }));
-  const map = decodePng(await page.locator('#result-0 .map').screenshot({ path: path.join(out, 'playground-map.png') }));
+  const map = decodePng(await page.locator('#map-0').screenshot({ path: path.join(out, 'playground-map.png') }));
   // The chart: every category's held count in its colour, the wilderness range, the verdict's strip.
   const colours = { objects: '#8d6e3f', weapons: '#34495e', corpses: '#c0392b', vehicles: '#2471a3', horses: '#1e8449',
     wilderness: '#7d3c98', town: '#d35400' };
