@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { chromium } = require(path.join(__dirname, '../tests/node_modules/playwright-core'));
+const { Chromium } = require('../tests/cdp.js');
 
 const options = { ride: path.join(__dirname, 'ten-minute-ride.scn'), runs: '5' };
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -20,24 +20,25 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(value
 (async () => {
   const ride = fs.readFileSync(options.ride, 'utf8');
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tarrow-bench-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--proxy-server=127.0.0.1:9'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const browser = await Chromium.launch();
   const page = await browser.newPage();
   await page.goto(pathToFileURL(path.resolve(options.page)).href);
-  await page.waitForFunction(() => document.querySelectorAll('#settings-form input').length === 11);
-  await page.fill('#scenario-text', ride);
+  await page.waitFor("document.querySelectorAll('#settings-form input').length === 11");
+  await page.evaluate(`(() => {
+    const box = document.getElementById('scenario-text');
+    box.value = ${JSON.stringify(ride)};
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+  })()`);
   const pageTimes = [], nativeTimes = [];
   for (let i = 0; i < runs; i++) {
     // One of each, in turn, so that both see the same machine.
-    const seconds = await page.evaluate(async () => {
+    const seconds = await page.evaluate(`(async () => {
       document.getElementById('timeline-csv').textContent = '';
       const started = performance.now();
       document.getElementById('run-button').click();
       while (document.getElementById('timeline-csv').textContent === '') await new Promise((r) => setTimeout(r, 5));
       return (performance.now() - started) / 1000;
-    });
+    })()`);
     pageTimes.push(seconds);
     const started = process.hrtime.bigint();
     const result = spawnSync(options.sim, ['--no-progress', '--out', out, options.ride], { encoding: 'utf8' });
