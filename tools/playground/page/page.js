@@ -212,7 +212,9 @@ let checkTimer = 0;
 function checkSoon(delay) {
   clearTimeout(checkTimer);
   checkTimer = setTimeout(async () => {
-    const answer = await checker.ask({ kind: 'check', ini: iniText.value });
+    const asked = iniText.value;
+    const answer = await checker.ask({ kind: 'check', ini: asked });
+    if (iniText.value !== asked) return; // changed meanwhile: the check of the new text will answer
     showRows(answer);
     showWarnings(byId('ini-warnings'), answer);
     if (!byId('compare-box').hidden) {

@@ -141,7 +141,8 @@ test('KelmTarrow.ini set in the form and downloaded reads back as shown, on Linu
   await fill(page, '#setting-Lowest_Acceptable_FPS', '25');
   await check(page, '#setting-Should_Use_Lowest_Acceptable_FPS', false);
   await page.evaluate('document.activeElement.blur()');
-  await page.waitFor("document.getElementById('setting-Lowest_Acceptable_FPS-reads').textContent.includes('25')");
+  await page.waitFor("document.getElementById('setting-Lowest_Acceptable_FPS-reads').textContent.includes(': 25.') && " +
+    "document.getElementById('setting-Should_Use_Lowest_Acceptable_FPS-reads').textContent.includes(': 0.')");
   const shown = await page.evaluate(`Object.fromEntries([...document.querySelectorAll('#settings-form input')].map((input) =>
       [input.id.replace('setting-', ''), input.type === 'checkbox' ? (input.checked ? 1 : 0) : Number(input.value)]))`);
   const download = await page.download("document.getElementById('download-ini').click()", page.downloads);
