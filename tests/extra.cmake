@@ -8,7 +8,7 @@ endif()
 # ---- end of the shipped INI ----
 
 # ---- the settings reader against Wine's GetPrivateProfileIntA on random INI files ----
-add_executable(ini_fuzz tools/ini-fuzz/ini_fuzz.cpp src/core/settings_table.cpp)
+add_executable(ini_fuzz tools/ini-fuzz/ini_fuzz.cpp)
 target_link_libraries(ini_fuzz PRIVATE tarrow_warnings)
 target_link_libraries(ini_fuzz PRIVATE tarrow_settings_reader)
 add_test(NAME settings_reader_against_wine
