@@ -17,8 +17,8 @@
 //   and the pass ends);
 //   the enumeration; positionQuery of the player's character (or the tracker's replacement);
 //   for each listed entity in slot order: the tracker's admission, positionQuery, the tracker's
-//   step after it and its filter, heldQuery, the hold decision (distanceQuery when first needed, then the
-//   tracker's eligibility), then one branch:
+//   step after it and its filter, heldQuery, the hold decision (distanceQuery when first needed,
+//   then the tracker's eligibility), then one branch:
 //     hold: the frame-rate gate, guardQuery, holdCall, the tracker's step after the hold;
 //     release: the release rule (townTest, distanceQuery, or the tracker's rule), guardQuery,
 //     exclusionQuery of the handle sign-extended, the release native with the slot's address;
