@@ -30,6 +30,7 @@ class EngineWorker {
       const resolve = this.pending.get(message.id);
       this.pending.delete(message.id);
       if (resolve) resolve(message.answer);
+      if (message.answer.engineFailed) this.restart();
     };
   }
   ask(request) {

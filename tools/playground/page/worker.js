@@ -48,7 +48,8 @@ onmessage = async (event) => {
   try {
     answer = answerOf(event.data);
   } catch (error) {
-    answer = { ok: false, error: 'the engine failed: ' + error, line: 0 };
+    // An abort leaves the module unusable: the page starts a fresh worker.
+    answer = { ok: false, error: 'the engine failed: ' + error, line: 0, engineFailed: true };
   }
   postMessage({ kind: 'answer', id: event.data.id, answer });
 };

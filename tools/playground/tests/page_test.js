@@ -384,6 +384,8 @@ test('after a run, the chart and the map show what they must (screenshots kept)'
   const page = await openPage();
   await runAndWait(page);
   await page.waitFor("[...document.querySelectorAll('#result-0 img, #map-0')].every((image) => image.complete && image.naturalWidth > 0)");
+  assert.equal(await page.evaluate("[...document.images].filter((image) => image.offsetParent !== null && " +
+    "!(image.complete && image.naturalWidth > 0)).map((image) => image.alt).join()"), '', 'no empty picture shows');
   fs.writeFileSync(path.join(out, 'playground-run.png'), await page.screenshot());
   const chartPng = await page.screenshot('#result-0 .chart');
   const mapPng = await page.screenshot('#map-0');
