@@ -18,10 +18,15 @@ target_include_directories(tarrow-engine PRIVATE ${PROJECT_SOURCE_DIR} src sim $
 target_link_libraries(tarrow-engine PRIVATE tarrow_plugin_flags)
 # No build path in the output: the page must be the same bytes wherever it is built.
 target_compile_options(tarrow-engine PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
-# A module for a worker: no main, the page's three functions, the wasm handed in by the page as
-# bytes (so it fetches nothing), and fibers for the scripts through Asyncify.
+# A module for a worker: no main, the page's functions, the wasm handed in by the page as bytes (so
+# it fetches nothing), and fibers for the scripts through Asyncify. Asyncify instruments only what
+# can be on a stack when a fiber switches: the direct callers of the switch, and of the two indirect
+# calls on the way, the fiber's start (dynCall_vi) and the script function that the coroutine's
+# entry calls. Instrumenting every indirect call as well makes the module half as large again and
+# the run about half again as slow.
 target_link_options(tarrow-engine PRIVATE
-    -sASYNCIFY -sMODULARIZE=1 -sEXPORT_NAME=createTarrowEngine -sENVIRONMENT=worker,node
+    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=['dynCall_vi','*entry*']"
+    -sMODULARIZE=1 -sEXPORT_NAME=createTarrowEngine -sENVIRONMENT=worker,node
     -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_tarrowRun,_tarrowAnswer,_tarrowMoment,_tarrowCheckSettings,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8,lengthBytesUTF8 -sSUPPORT_LONGJMP=0)
 set_target_properties(tarrow-engine PROPERTIES SUFFIX ".js")
