@@ -38,6 +38,7 @@ Coroutine* running = nullptr;
 }
 
 // A fiber's function must not return: once the script is done it goes back to the host for good.
+// Its call of the script function is indirect, so the build names it for Asyncify (playground.cmake).
 void entry(void* parameter) {
     Coroutine* self = static_cast<Coroutine*>(parameter);
     self->function();
