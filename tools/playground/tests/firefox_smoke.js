@@ -3,7 +3,7 @@
 // that names a ride runs it in its worker, and the timeline CSV equals tarrow-sim's. Every request
 // Firefox would send goes to a closed port on this machine. A screenshot is kept.
 //
-//   node --test firefox_smoke.js --page HTML --sim TARROW-SIM --out DIR [--firefox PATH]
+//   node firefox_smoke.js --page HTML --sim TARROW-SIM --out DIR [--firefox PATH]
 'use strict';
 
 const test = require('node:test');

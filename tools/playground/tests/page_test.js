@@ -5,7 +5,7 @@
 // and that pasted text and links stay text, crafted links are refused or stopped, and the page makes
 // no network request.
 //
-//   node --test-reporter=spec page_test.js --page HTML --sim TARROW-SIM --check TARROW-CHECK
+//   node page_test.js --page HTML --sim TARROW-SIM --check TARROW-CHECK
 //        [--wine-check KelmTarrow-check.exe] --out DIR
 'use strict';
 
