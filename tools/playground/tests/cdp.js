@@ -1,7 +1,7 @@
 // Debian's Chromium, headless, driven through the DevTools protocol over the pipe that
 // --remote-debugging-pipe opens (messages of JSON ended by a NUL, on file descriptors 3 and 4), with
 // nothing but Node.js. Each page lives in a browser context of its own; every request that a page
-// or one of its workers is about to send is handed to onRequest.
+// or one of its workers is about to send is handed to onRequest, and their uncaught errors are kept.
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -113,8 +113,9 @@ class Page {
       const child = params.sessionId;
       this.browser.listen(child, (childMethod, childParams) => {
         if (childMethod === 'Network.requestWillBeSent') onRequest(childParams.request.url);
+        if (childMethod === 'Runtime.exceptionThrown') this.errors.push('worker: ' + childParams.exceptionDetails.text);
       });
-      this.browser.send('Network.enable', {}, child)
+      Promise.all([this.browser.send('Network.enable', {}, child), this.browser.send('Runtime.enable', {}, child)])
         .catch(() => {})
         .then(() => this.browser.send('Runtime.runIfWaitingForDebugger', {}, child))
         .catch(() => {});
