@@ -9,8 +9,9 @@ if(WIN32)
     add_executable(KelmTarrow-check ${check_dir}/main.cpp ${check_sources} ${check_dir}/console_windows.cpp
         src/core/settings_table.cpp src/core/shared_state.cpp src/host/platform_windows.cpp src/host/profile_reader.cpp)
     target_include_directories(KelmTarrow-check PRIVATE ${check_dir} src)
+    target_link_libraries(KelmTarrow-check PRIVATE tarrow_warnings)
     # -O2: at -O3 GCC 12 raises a false -Wrestrict inside std::string (GCC bug 105329).
-    target_compile_options(KelmTarrow-check PRIVATE ${warnings} -O2)
+    target_compile_options(KelmTarrow-check PRIVATE -O2)
     # Static runtime, as the plugin: it runs from the game folder on any Windows.
     target_link_options(KelmTarrow-check PRIVATE -static -static-libgcc -static-libstdc++ -s)
     tarrow_version_resource(KelmTarrow-check "Tarrow settings check" KelmTarrow-check.exe)
@@ -19,14 +20,12 @@ endif()
 
 add_library(tarrow_check STATIC ${check_sources})
 target_include_directories(tarrow_check PUBLIC ${check_dir} src)
-target_compile_options(tarrow_check PRIVATE ${warnings})
-target_link_libraries(tarrow_check PUBLIC tarrow_settings_reader)
+target_link_libraries(tarrow_check PUBLIC tarrow_settings_reader PRIVATE tarrow_warnings)
 
 # The same program over the project's reader, for modders.
 add_executable(tarrow-check ${check_dir}/main.cpp ${check_dir}/platform_linux.cpp src/core/settings_table.cpp
     src/core/shared_state.cpp)
-target_compile_options(tarrow-check PRIVATE ${warnings})
-target_link_libraries(tarrow-check PRIVATE tarrow_check tarrow_settings_reader)
+target_link_libraries(tarrow-check PRIVATE tarrow_check tarrow_settings_reader tarrow_warnings)
 
 # tarrow-sim warns about the file it loads with --ini.
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_check)
