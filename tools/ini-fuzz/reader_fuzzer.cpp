@@ -3,7 +3,7 @@
 // query, as SECTION=KEY. Besides what the sanitizers catch, it checks that an answer either ignores
 // the default or is the default, and that reading the text from a file gives the same answer.
 //
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined reader_fuzzer.cpp profile_reader.cpp
+// Built by the fuzz preset (clang); make fuzz runs it.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>

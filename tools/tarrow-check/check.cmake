@@ -34,12 +34,13 @@ target_link_libraries(tarrow_sim_tool PUBLIC tarrow_check)
 set(check_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/check)
 add_test(NAME check.cases_linux
     COMMAND ${check_tests}/run_cases.py --linux $<TARGET_FILE:tarrow-check> --sim $<TARGET_FILE:tarrow-sim>)
-# KelmTarrow-check.exe from the mingw build (make test builds it first); Wine runs no code of ours
-# under the sanitizers.
+# KelmTarrow-check.exe from the mingw build (TARROW_WINDOWS_BUILD; make test builds it first); Wine
+# runs no code of ours under the sanitizers.
 if(NOT TARROW_SANITIZE)
-    set(check_exe ${CMAKE_CURRENT_SOURCE_DIR}/build/mingw/KelmTarrow-check.exe)
+    set(check_exe ${TARROW_WINDOWS_BUILD}/KelmTarrow-check.exe)
     add_test(NAME check.cases_wine
         COMMAND ${check_tests}/run_cases.py --wine ${check_exe} --sim $<TARGET_FILE:tarrow-sim>)
     add_test(NAME check.console_wait_wine COMMAND ${check_tests}/console-wait.sh ${check_exe})
-    set_tests_properties(check.cases_wine check.console_wait_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+    set_tests_properties(check.cases_wine check.console_wait_wine PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build"
+        TIMEOUT 120)
 endif()
