@@ -465,7 +465,13 @@ int countAllInstructions(const char* rowPattern) {
         fprintf(stderr, "bench: --count-instructions runs under callgrind; see bench/callgrind.py\n");
         return 2;
     }
-    std::regex pattern(rowPattern);
+    std::regex pattern;
+    try {
+        pattern = std::regex(rowPattern);
+    } catch (const std::regex_error& error) {
+        fprintf(stderr, "bench: --rows=%s is not a regular expression: %s\n", rowPattern, error.what());
+        return 2;
+    }
     int counted = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!std::regex_search(rows[i].name(), pattern)) continue;

@@ -36,11 +36,11 @@ int enumerate(const FloorProgram::Enumeration& call) {
 
 struct NarrowWord {
     static constexpr unsigned words = 1;
-    static uint64_t at(const uint32_t* word, unsigned i) { return word[i]; }
+    static uint64_t at(const uint32_t* word, size_t i) { return word[i]; }
 };
 struct WideWord {
     static constexpr unsigned words = 2;
-    static uint64_t at(const uint32_t* word, unsigned i) {
+    static uint64_t at(const uint32_t* word, size_t i) {
         return word[2 * i] | static_cast<uint64_t>(word[2 * i + 1]) << 32;
     }
 };

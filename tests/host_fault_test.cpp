@@ -195,8 +195,10 @@ TEST_F(HostFaultTest, HandlesThatNameNothingArePassedOnLikeAnyOther) {
             std::vector<uint64_t> holds, released;
             for (const sim::Event& event : events) {
                 if (event.hash == native::holdCall) holds.push_back(event.arguments[0]);
-                if (event.hash == c.tracker.release) // the slot still holds what the host wrote
+                if (event.hash == c.tracker.release) { // the slot still holds what the host wrote
+                    // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the slot's address
                     released.push_back(arg(*reinterpret_cast<const int32_t*>(event.arguments[0])));
+                }
             }
             std::vector<uint64_t> every;
             for (EntityHandle ghost : ghosts)

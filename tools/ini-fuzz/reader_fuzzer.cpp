@@ -77,6 +77,7 @@ void takeName(const uint8_t* data, size_t size, size_t* at, uint8_t stop, char (
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-identifier-naming): libFuzzer calls its target by this name
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Two of our queries per input, picked by the input: reading is slow under the fuzzer's
     // comparison tracing, and the fuzzer steers toward the query that finds new paths.

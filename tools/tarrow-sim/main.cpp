@@ -7,6 +7,7 @@
 // scenario file's name without its extension. See SCENARIOS.md.
 #include <errno.h>
 #include <getopt.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -83,13 +84,13 @@ bool outputFolder(const std::string& path, std::string* error) {
 
 void drawProgress(double done, double duration) {
     const int width = 40;
-    int filled = static_cast<int>(done * width + 0.5);
+    int filled = static_cast<int>(lround(done * width));
     char bar[width + 1];
     for (int i = 0; i < width; ++i)
         bar[i] = i < filled ? '#' : '-';
     bar[width] = '\0';
-    fprintf(stderr, "\r[%s] %3d%%  %.1f of %.1f s", bar, static_cast<int>(done * 100 + 0.5), done * duration,
-            duration);
+    fprintf(stderr, "\r[%s] %3d%%  %.1f of %.1f s", bar, static_cast<int>(lround(done * 100)),
+            done * duration, duration);
     fflush(stderr);
 }
 
