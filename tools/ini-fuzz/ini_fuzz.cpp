@@ -53,8 +53,8 @@ bool odd(Random* random, unsigned percent) {
     return below(random, 200) < static_cast<size_t>(percent) * random->oddness;
 }
 
-template <size_t n> const char* pick(Random* random, const char* const (&choices)[n]) {
-    return choices[below(random, n)];
+template <size_t N> const char* pick(Random* random, const char* const (&choices)[N]) {
+    return choices[below(random, N)];
 }
 
 // The plugin's settings and the defaults it asks with: settings[] of core/shared_state.h.

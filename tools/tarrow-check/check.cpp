@@ -183,7 +183,7 @@ std::string valueShown(const IniEntry& entry) {
 }
 
 std::string rowWhere(const Row& row) {
-    return row.source == Source::file ? "line " + number(row.line) : "its default";
+    return row.source == Source::File ? "line " + number(row.line) : "its default";
 }
 
 // ---- the warnings ----
@@ -208,7 +208,7 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
                                        ": only the first counts, so it is " + number(row.read) +
                                        ". Delete the line you do not want.");
         }
-        if (row.source == Source::file && first && !readsAsItLooks(first->value, row.read))
+        if (row.source == Source::File && first && !readsAsItLooks(first->value, row.read))
             report->warnings.push_back(std::string(setting.key) + " = " + valueShown(*first) + " (line " +
                                        number(first->line) + ") reads as " + number(row.read) + ": " +
                                        meaning(setting, row.effect) + ". " + howToWrite(setting));
@@ -331,7 +331,7 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
     std::vector<Section> sections = sectionsOf(entries);
 
     for (const Setting& setting : settings) {
-        Row row{&setting, 0, 0, Source::missingSection, 0, ""};
+        Row row{&setting, 0, 0, Source::MissingSection, 0, ""};
         row.read = readSettingInt(setting.section, setting.key, setting.defaultValue, readPath);
         // A value from the file does not depend on the default asked with.
         int32_t other = readSettingInt(setting.section, setting.key, setting.defaultValue + 1, readPath);
@@ -340,15 +340,15 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
         const IniEntry* first = nullptr;
         for (const Section& section : sections) {
             if (!section.header || !section.firstOfItsName || !isSection(section, setting.section)) continue;
-            row.source = Source::missingKey;
+            row.source = Source::MissingKey;
             for (const IniEntry* entry : section.keys)
                 if (sameName(entry->name, setting.key) && !first) first = entry;
         }
         if (first) row.line = first->line;
         if (other == row.read)
-            row.source = Source::file;
+            row.source = Source::File;
         else if (first)
-            row.source = Source::emptyValue;
+            row.source = Source::EmptyValue;
 
         if (setting.value == &SharedState::townDeletionRange ||
             setting.value == &SharedState::wildernessDeletionRange)

@@ -36,7 +36,7 @@ bool sameName(const std::u16string& name, const char* known);
 
 // ---- what the plugin makes of a file ----
 
-enum class Source { file, missingSection, missingKey, emptyValue };
+enum class Source { File, MissingSection, MissingKey, EmptyValue };
 
 struct Row {
     const Setting* setting;

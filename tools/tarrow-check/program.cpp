@@ -137,14 +137,14 @@ void printWrapped(FILE* out, const std::string& lead, const std::string& text) {
 
 std::string sourceShown(const Row& row, bool fileFound) {
     switch (row.source) {
-    case Source::file:
+    case Source::File:
         return "the file, line " + std::to_string(row.line);
-    case Source::missingSection:
+    case Source::MissingSection:
         return fileFound ? std::string("default: no [") + row.setting->section + "] section in the file"
                          : "default: no file";
-    case Source::missingKey:
+    case Source::MissingKey:
         return "default: not in the file";
-    case Source::emptyValue:
+    case Source::EmptyValue:
         return "default: the value on line " + std::to_string(row.line) + " is empty";
     }
     return "";

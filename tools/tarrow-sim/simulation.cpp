@@ -13,7 +13,7 @@
 
 namespace tarrowsim {
 
-const char* const categoryNames[categoryCount] = {"objects", "weapons", "corpses", "vehicles", "horses"};
+const char* const categoryNames[CategoryCount] = {"objects", "weapons", "corpses", "vehicles", "horses"};
 
 namespace {
 
@@ -45,19 +45,19 @@ int categoryOf(EntityType type) {
     switch (type) {
     case EntityType::Object:
     case EntityType::Landmark:
-        return heldObjects;
+        return HeldObjects;
     case EntityType::Weapon:
-        return heldWeapons;
+        return HeldWeapons;
     case EntityType::Corpse:
-        return heldCorpses;
+        return HeldCorpses;
     case EntityType::Wagon:
-        return heldVehicles;
+        return HeldVehicles;
     case EntityType::Horse:
-        return heldHorses;
+        return HeldHorses;
     case EntityType::Person:
-        return categoryCount;
+        return CategoryCount;
     }
-    return categoryCount;
+    return CategoryCount;
 }
 
 const char* fateName(Fate fate) {
@@ -149,7 +149,7 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
         for (const sim::Entity& e : world.entities) {
             if (!e.held || e.handle < firstHandle) continue;
             int category = categoryOf(scenario.entities[static_cast<size_t>(e.handle - firstHandle)].type);
-            if (category < categoryCount) ++row.held[category];
+            if (category < CategoryCount) ++row.held[category];
         }
         row.playerX = world.playerPosition.x;
         row.playerY = world.playerPosition.y;

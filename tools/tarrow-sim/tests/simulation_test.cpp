@@ -45,7 +45,7 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
 struct Seen {
     double time;
     int healthy, worldReady, townRange, wildernessRange, fpsCounted;
-    int held[categoryCount]; // objects, weapons, corpses, vehicles, living peds
+    int held[CategoryCount]; // objects, weapons, corpses, vehicles, living peds
 };
 
 TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
@@ -68,16 +68,16 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
             if (!e.held) continue;
             switch (e.kind) {
             case sim::Kind::Object:
-                ++s.held[heldObjects];
+                ++s.held[HeldObjects];
                 break;
             case sim::Kind::Pickup:
-                ++s.held[heldWeapons];
+                ++s.held[HeldWeapons];
                 break;
             case sim::Kind::Vehicle:
-                ++s.held[heldVehicles];
+                ++s.held[HeldVehicles];
                 break;
             case sim::Kind::Ped:
-                ++s.held[e.corpse ? heldCorpses : heldHorses];
+                ++s.held[e.corpse ? HeldCorpses : HeldHorses];
                 break;
             }
         }
@@ -105,9 +105,9 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         ADD_FAILURE() << "no column " << name;
         return size_t{0};
     };
-    const char* heldColumns[categoryCount] = {"held_objects", "held_weapons", "held_corpses", "held_vehicles",
+    const char* heldColumns[CategoryCount] = {"held_objects", "held_weapons", "held_corpses", "held_vehicles",
                                               "held_horses"};
-    int rowsWithHeld[categoryCount] = {}, unhealthyAfterReady = 0, lowestWilderness = 1 << 30;
+    int rowsWithHeld[CategoryCount] = {}, unhealthyAfterReady = 0, lowestWilderness = 1 << 30;
     for (size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string>& row = rows[r];
         const Seen& s = seen[r - 1];
@@ -120,7 +120,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         EXPECT_EQ(atoi(row[column("town_range")].c_str()), s.townRange);
         EXPECT_EQ(atoi(row[column("wilderness_range")].c_str()), s.wildernessRange);
         EXPECT_EQ(atoi(row[column("fps_counted")].c_str()), s.fpsCounted);
-        for (int c = 0; c < categoryCount; ++c) {
+        for (int c = 0; c < CategoryCount; ++c) {
             EXPECT_EQ(atoi(row[column(heldColumns[c])].c_str()), s.held[c]) << heldColumns[c];
             if (s.held[c] > 0) ++rowsWithHeld[c];
         }
@@ -128,7 +128,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         lowestWilderness = std::min(lowestWilderness, s.wildernessRange);
     }
     // The comparison means something only if the run moved every number.
-    for (int c = 0; c < categoryCount; ++c)
+    for (int c = 0; c < CategoryCount; ++c)
         EXPECT_GT(rowsWithHeld[c], 0) << heldColumns[c];
     EXPECT_GT(unhealthyAfterReady, 0);
     EXPECT_LT(lowestWilderness, 550);
