@@ -52,7 +52,7 @@ test: dll linux sanitize bench-build
 		ctest --preset sanitize -j $(JOBS) -E '^e2e'
 	$(MAKE) --no-print-directory callgrind-check
 
-# clang-tidy over src/, sim/ and scenes/ (the checks and why some are off: .clang-tidy). Any finding fails.
+# clang-tidy over every C++ file of the tree (the checks and why some are off: .clang-tidy). Any finding fails.
 lint: deps
 	JOBS=$(JOBS) tools/lint
 
