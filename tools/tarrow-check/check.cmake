@@ -46,5 +46,8 @@ if(NOT TARROW_SANITIZE)
         COMMAND ${check_tests}/run_cases.py --wine ${check_exe} --sim $<TARGET_FILE:tarrow-sim>
             --version ${PROJECT_VERSION})
     add_test(NAME check.console_wait_wine COMMAND ${check_tests}/console-wait.sh ${check_exe})
-    set_tests_properties(check.cases_wine check.console_wait_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+    # The check and the real plugin (under tarrow-run.exe) in game folders named in any letters.
+    add_test(NAME check.game_folders_wine COMMAND ${check_tests}/game-folders.sh ${CMAKE_CURRENT_SOURCE_DIR}/build/mingw)
+    set_tests_properties(check.cases_wine check.console_wait_wine check.game_folders_wine
+        PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 endif()
