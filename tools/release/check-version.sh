@@ -2,8 +2,8 @@
 # Reads each file's version resource under Wine, as Explorer's Details tab does (version-probe.exe,
 # from the mingw build), and checks it against the build's version: both version numbers, both
 # version strings, ProductName Tarrow, CompanyName and LegalCopyright (Explorer's Copyright field),
-# the file's own name as OriginalFilename, a FileDescription,
-# and the file type (a DLL for .asi and .dll, a program for .exe).
+# the file's own name as OriginalFilename, a FileDescription, and the file type (a DLL for .asi and
+# .dll, a program for .exe).
 #
 #   tools/release/check-version.sh VERSION FILE...
 #
