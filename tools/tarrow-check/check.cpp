@@ -192,6 +192,27 @@ bool numberThenNote(const std::u16string& value, int32_t read) {
     return at < value.size() && (value[at] == u';' || value[at] == u'#');
 }
 
+// The digits of a number written with a separator between its thousands ("1,200", "1.200", "1 200"),
+// or "" when the value is not one.
+std::u16string groupedDigits(const std::u16string& value) {
+    std::u16string digits;
+    size_t group = 0, groups = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char16_t unit = value[i];
+        if (isDigit(unit)) {
+            digits.push_back(unit);
+            ++group;
+        } else if ((unit == u',' || unit == u'.' || unit == u' ' || unit == u'\'') && group > 0 &&
+                   (groups == 0 ? group <= 3 : group == 3)) {
+            group = 0;
+            ++groups;
+        } else {
+            return u"";
+        }
+    }
+    return groups > 0 && group == 3 ? digits : u"";
+}
+
 std::string valueShown(const IniEntry& entry) {
     return entry.hasEquals ? shownText(entry.value) : "";
 }
@@ -282,7 +303,12 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
             warning += " " + invisible;
         else if (!first->value.empty() && (first->value[0] == u';' || first->value[0] == u'#'))
             warning += " A ; starts a note only at the start of a line; after the = it is part of the value.";
-        report->warnings.push_back(warning + " " + howToWrite(setting));
+        std::u16string digits = groupedDigits(first->value);
+        if (!digits.empty() && !setting.flag)
+            warning += " Write it in plain digits, with nothing between them: " + shownText(digits) + ".";
+        else
+            warning += " " + howToWrite(setting);
+        report->warnings.push_back(warning);
     }
 }
 

@@ -261,10 +261,10 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
                                            expected + " instead, and delete " + entry.name + ".");
             } else {
                 nearMissNamed = true;
-                report->warnings.push_back("There is no " + expected + " in " + where + ", but there is " +
-                                           entry.name + ". Tarrow reads only " + expected +
-                                           ", so it uses every default. Rename the file to " + expected +
-                                           " (in Explorer, turn on View > File name extensions first).");
+                report->warnings.push_back(
+                    "There is no " + expected + " in " + where + ", but there is a file named " + entry.name +
+                    ". Tarrow reads only " + expected + ", so it uses every default. Rename the file to " +
+                    expected + " (in Explorer, turn on View > File name extensions first).");
             }
         }
     }
