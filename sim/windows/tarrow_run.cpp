@@ -15,7 +15,8 @@
 // pluginPath in UTF-8.
 extern "C" __declspec(dllimport) int tarrowPlay(const char* scene, const char* pluginPath,
                                                 const char* settingsNote, int flags);
-// msvcrt's own split of the wide command line, as a wmain receives it.
+// msvcrt's own split of the wide command line, as a wmain receives it; the name is msvcrt's.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards, void* startup);
 extern "C" __declspec(dllimport) void tarrowListScenes();
 
@@ -78,9 +79,11 @@ int main() {
     int startup = 0;
     __wgetmainargs(&argc, &wideArgv, &environment, 0, &startup);
     std::vector<std::string> args;
+    args.reserve(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i)
         args.push_back(utf8Of(wideArgv[i]));
     std::vector<char*> argvList;
+    argvList.reserve(args.size() + 1);
     for (std::string& arg : args)
         argvList.push_back(arg.data());
     argvList.push_back(nullptr);
