@@ -294,7 +294,10 @@ def main():
         dlls = sorted(re.findall(r"DLL Name: (\S+)", imports))
         if dlls != ["KERNEL32.dll", "msvcrt.dll"]:
             failures.append(f"KelmTarrow-check.exe imports from {dlls}, not only KERNEL32.dll and msvcrt.dll")
-        results = run_wine(os.path.abspath(options.wine), cases, work)
+        # A copy of its own: other tests read the built program's version resource at the same time.
+        exe = os.path.join(work, "KelmTarrow-check.exe")
+        shutil.copyfile(options.wine, exe)
+        results = run_wine(exe, cases, work)
     else:
         results = run_linux(os.path.abspath(options.linux), cases, work)
     for i, (case, result) in enumerate(zip(cases, results)):
