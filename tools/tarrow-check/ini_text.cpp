@@ -1,6 +1,7 @@
 // The lines of an INI file as Windows' profile reader sees them: the units come from the plugin's own
 // reader (src/host/profile_reader.cpp, which is checked against Wine), and the lines, names and values
-// are split and trimmed by its rules.
+// are split and trimmed by its rules. Then how their text is shown to a player, and whether the bytes
+// are text at all.
 #include <stdio.h>
 
 #include "check.h"
