@@ -103,6 +103,12 @@ bench-baseline: bench-build
 callgrind-check: bench-build
 	$(callgrind) check --baseline bench/callgrind-baseline.txt --rows 'busy scene|street of signs'
 
+# For a change that means the game to see other calls: rewrites the committed recording of one pass
+# of each tracker and of the governor (tests/data/tracker_calls.txt), which its commit explains.
+.PHONY: calls-baseline
+calls-baseline: linux
+	build/linux/tracker_calls --write tests/data/tracker_calls.txt
+
 # The soak: FRAMES frames of a random, moving world from SOAK_SEED with the whole plugin, every pass
 # checked; it stops after SOAK_MINUTES whatever the count.
 FRAMES ?= 1000000

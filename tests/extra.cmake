@@ -8,7 +8,7 @@ endif()
 # ---- end of the shipped INI ----
 
 # ---- the settings reader against Wine's GetPrivateProfileIntA on random INI files ----
-add_executable(ini_fuzz tools/ini-fuzz/ini_fuzz.cpp src/core/settings_table.cpp)
+add_executable(ini_fuzz tools/ini-fuzz/ini_fuzz.cpp)
 target_link_libraries(ini_fuzz PRIVATE tarrow_warnings)
 target_link_libraries(ini_fuzz PRIVATE tarrow_settings_reader)
 add_test(NAME settings_reader_against_wine
@@ -63,3 +63,11 @@ if(NOT TARROW_SANITIZE)
     set_tests_properties(version_resource_under_wine PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 endif()
 # ---- end of the version resource ----
+
+# ---- what the game sees: one pass of each tracker and of the governor against a recording ----
+# The one record of the game's facts that does not read natives.h; `make calls-baseline` rewrites it.
+add_executable(tracker_calls tests/calls/tracker_calls.cpp)
+target_link_libraries(tracker_calls PRIVATE tarrow_warnings)
+target_link_libraries(tracker_calls PRIVATE tarrow_plugin tarrow_sim)
+add_test(NAME tracker_calls COMMAND tracker_calls --check ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/tracker_calls.txt)
+# ---- end of what the game sees ----

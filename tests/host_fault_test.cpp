@@ -52,7 +52,7 @@ void landmarkObject(sim::Entity& entity) {
     entity.model = landmarkNumericHashes[0];
 }
 void wagon(sim::Entity&) {
-    vehicleQuerySecond = 0; // the hold condition holds whatever the zone and the term say
+    vehicleTrackerState.vehicleQuerySecond = 0; // the hold condition holds whatever the zone and the term say
 }
 void livingHorse(sim::Entity& entity) {
     entity.model = horseModel;
@@ -570,7 +570,8 @@ TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsN
     for (Written w : cases) {
         SCOPED_TRACE(testing::Message() << "first " << w.first << ", second " << w.second);
         startFresh();
-        vehicleQuerySecond = w.second == 0 ? 1 : 0; // the opposite of what the query writes
+        vehicleTrackerState.vehicleQuerySecond =
+            w.second == 0 ? 1 : 0; // the opposite of what the query writes
         sim::addEntity(Kind::Vehicle, 0x40, at(10));
         sim::answerFor(native::vehicleIndexGuard, 0x40, sim::intAnswer(1));
         sim::answer(native::vehicleQuery, [w](const sim::NativeArguments& a) {
@@ -580,7 +581,7 @@ TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsN
         });
         onePass(vehicleTracker);
         EXPECT_EQ(sim::findEntity(0x40)->held, w.second == 0);
-        EXPECT_EQ(vehicleQueryFirst, w.first);
+        EXPECT_EQ(vehicleTrackerState.vehicleQueryFirst, w.first);
     }
 }
 
@@ -624,7 +625,7 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
             livingHorse(sim::addEntity(Kind::Ped, h, at(10)));
         sim::findEntity(farHeld)->position = at(900);
         sim::findEntity(farHeld)->held = true;
-        playerHorseHandle = c.before;
+        horseTrackerState.playerHorseHandle = c.before;
         int call = 0;
         sim::answer(native::playerHorseQuery, [&](const sim::NativeArguments& a) {
             c.write(a.pointerAt<int32_t>(1), call++);
@@ -646,11 +647,11 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
     playersHorse.releaseWrites = nearSecond;
     for (EntityHandle h : {nearFirst, nearSecond})
         livingHorse(sim::addEntity(Kind::Ped, h, at(10)));
-    playerHorseHandle = 0x70;
+    horseTrackerState.playerHorseHandle = 0x70;
     std::vector<sim::Event> events = onePass(horseTracker);
     EXPECT_EQ(countOf(events, native::pedRelease), 1);
     EXPECT_FALSE(sim::findEntity(0x70)->held);
-    EXPECT_EQ(playerHorseHandle, nearSecond);
+    EXPECT_EQ(horseTrackerState.playerHorseHandle, nearSecond);
     EXPECT_TRUE(sim::findEntity(nearFirst)->held);
     EXPECT_FALSE(sim::findEntity(nearSecond)->held);
 }

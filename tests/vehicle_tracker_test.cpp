@@ -23,7 +23,8 @@ std::vector<Step> pass(const std::vector<Step>& vehicleSteps, bool guardOn = fal
 // Position, vehicle query, held query.
 std::vector<Step> opening(EntityHandle vehicle) {
     return {positionOf(vehicle),
-            call(native::vehicleQuery, {arg(vehicle), arg(&vehicleQueryFirst), arg(&vehicleQuerySecond)}),
+            call(native::vehicleQuery, {arg(vehicle), arg(&vehicleTrackerState.vehicleQueryFirst),
+                                        arg(&vehicleTrackerState.vehicleQuerySecond)}),
             heldOf(vehicle)};
 }
 // The four values of the hold decision of a vehicle that is not held.
@@ -242,13 +243,14 @@ TEST_F(VehicleTrackerTest, HoldConditionInTownsAndInTheWilderness) {
         sim::answerFor(native::corpseTest, driver, sim::intAnswer(c.driverCorpse ? 1 : 0));
         sim::answerFor(native::vehicleIndexGuard, wagon, sim::intAnswer(c.indexGuard));
         vehicleQueryWrites(0x77, c.second);
-        vehicleQuerySecond = c.second == 0 ? 1 : 0; // what a read before the query would see
+        vehicleTrackerState.vehicleQuerySecond =
+            c.second == 0 ? 1 : 0; // what a read before the query would see
         std::vector<sim::Event> events = onePass();
         std::vector<Step> closing =
             join({{fenceTest()}, c.indexGuard ? indexBlock(wagon) : std::vector<Step>{indexGuardOf(wagon)}});
         expectSteps(events, pass(join({opening(wagon), decision(wagon, p), c.steps, closing})));
         EXPECT_EQ(sim::findEntity(wagon)->held, c.heldAfter);
-        EXPECT_EQ(vehicleQueryFirst, 0x77);
+        EXPECT_EQ(vehicleTrackerState.vehicleQueryFirst, 0x77);
     }
 }
 
@@ -268,12 +270,12 @@ TEST_F(VehicleTrackerTest, SecondQueryValueIsTheOneWrittenForThisVehicleOrKeptFr
     sim::answerFor(native::vehicleQuery, 0x40, writes(0));
     sim::answerFor(native::vehicleQuery, 0x41, writes(1));
     // 0x42: the query writes nothing, so the value written for 0x41 stands.
-    vehicleQuerySecond = 1;
+    vehicleTrackerState.vehicleQuerySecond = 1;
     onePass();
     EXPECT_TRUE(sim::findEntity(0x40)->held);
     EXPECT_FALSE(sim::findEntity(0x41)->held);
     EXPECT_FALSE(sim::findEntity(0x42)->held);
-    EXPECT_EQ(vehicleQuerySecond, 1);
+    EXPECT_EQ(vehicleTrackerState.vehicleQuerySecond, 1);
 }
 
 TEST_F(VehicleTrackerTest, WagonFenceReleaseNeedsAllThreeConditionsAndNothingElse) {

@@ -7,8 +7,8 @@
 #include "scenes/scene.h"
 #include "sim/sim.h"
 #include "core/entry.h"
+#include "core/plugin_state.h"
 #include "core/shared_state.h"
-#include "trackers/landmark_models.h"
 
 namespace {
 
@@ -17,8 +17,7 @@ constexpr int64_t calendarStart = 1000000;
 
 ModuleHandle loadPlugin(void*) {
     ModuleHandle module = reinterpret_cast<ModuleHandle>(&moduleTag);
-    loadSharedState(settingsPath); // as the module's static initialisers do, from the current directory
-    forgetLandmarkHashes();
+    resetPluginState(settingsPath); // as a fresh load of the module, from the current directory
     DllMain(module, DLL_PROCESS_ATTACH, nullptr);
     return module;
 }

@@ -163,7 +163,8 @@ sim::Answer onHold(const sim::NativeArguments& a) {
                       static_cast<double>(playerDistance(*entity)));
         const Traits* t = traitsOf(handle);
         // The vehicle query and the horse native wrote these for this entity.
-        if (t == nullptr || !eligibleForHold(script, *entity, vehicleQuerySecond, playerHorseHandle))
+        if (t == nullptr || !eligibleForHold(script, *entity, vehicleTrackerState.vehicleQuerySecond,
+                                             horseTrackerState.playerHorseHandle))
             violation("%s held %d, which it may not hold", scriptRows[script].name, handle);
         entity->held = true;
         heldIn[entity - &entityAt(0)] = seen.frame;
@@ -182,7 +183,7 @@ sim::Answer onRelease(uint64_t hash, const sim::NativeArguments& a) {
         ++counts.wagonReleases;
         if (episodes.wagonLeft == 0 || !episodes.wagonMarkerOn || handle != episodes.wagon)
             violation("a wagon-fence release of %d without its conditions", handle);
-    } else if (script == horseScript && place == &playerHorseHandle) {
+    } else if (script == horseScript && place == &horseTrackerState.playerHorseHandle) {
         // The player's horse: released whenever listed, held and passing the model test.
         ++counts.playersHorseReleases;
         if (entity == nullptr || !entity->held || entity->model != horseModelPassing)

@@ -56,7 +56,7 @@ else
     if [ ! -x "$tool" ] || [ "$tool" -ot "$here/ini_fuzz.cpp" ] ||
         [ "$tool" -ot "$root/src/host/profile_reader.cpp" ] || [ "$tool" -ot "$root/src/host/profile_reader.h" ]; then
         clang++ -std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -Wall -Wextra -Werror -I "$root/src" \
-            -o "$tool.new" "$here/ini_fuzz.cpp" "$root/src/host/profile_reader.cpp" "$root/src/core/settings_table.cpp"
+            -o "$tool.new" "$here/ini_fuzz.cpp" "$root/src/host/profile_reader.cpp"
         mv "$tool.new" "$tool"
     fi
 fi

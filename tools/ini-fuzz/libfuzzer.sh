@@ -31,7 +31,7 @@ if [ ! -x "$fuzzer" ] || [ "$fuzzer" -ot "$here/reader_fuzzer.cpp" ] ||
     [ "$fuzzer" -ot "$root/src/host/profile_reader.cpp" ] || [ "$fuzzer" -ot "$root/src/host/profile_reader.h" ]; then
     clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
         -Wall -Wextra -Werror -fno-exceptions -fno-rtti -I "$root/src" \
-        -o "$fuzzer.new" "$here/reader_fuzzer.cpp" "$root/src/host/profile_reader.cpp" "$root/src/core/settings_table.cpp"
+        -o "$fuzzer.new" "$here/reader_fuzzer.cpp" "$root/src/host/profile_reader.cpp"
     mv "$fuzzer.new" "$fuzzer"
 fi
 

@@ -7,7 +7,7 @@ if(WIN32)
     # The plugin's own settings code and GetPrivateProfileIntA, as the plugin reads its file; the
     # project's reader only decodes the file's lines.
     add_executable(KelmTarrow-check ${check_dir}/main.cpp ${check_sources} ${check_dir}/check_windows.cpp
-        src/core/settings_table.cpp src/core/shared_state.cpp src/host/platform_windows.cpp src/host/profile_reader.cpp)
+        src/core/shared_state.cpp src/host/platform_windows.cpp src/host/profile_reader.cpp)
     target_include_directories(KelmTarrow-check PRIVATE ${check_dir} src)
     target_compile_definitions(KelmTarrow-check PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
     # -O2: at -O3 GCC 12 raises a false -Wrestrict inside std::string (GCC bug 105329).
@@ -25,7 +25,7 @@ target_compile_options(tarrow_check PRIVATE ${warnings})
 target_link_libraries(tarrow_check PUBLIC tarrow_settings_reader)
 
 # The same program over the project's reader, for modders.
-add_executable(tarrow-check ${check_dir}/main.cpp ${check_dir}/platform_linux.cpp src/core/settings_table.cpp
+add_executable(tarrow-check ${check_dir}/main.cpp ${check_dir}/platform_linux.cpp
     src/core/shared_state.cpp)
 target_compile_options(tarrow-check PRIVATE ${warnings})
 target_link_libraries(tarrow-check PRIVATE tarrow_check tarrow_settings_reader)
