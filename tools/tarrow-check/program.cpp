@@ -335,9 +335,9 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
         if (sameFileName(copies[i], pluginFile, true)) kept = i;
     for (size_t i = 0; i < copies.size(); ++i) {
         if (i == kept) continue;
-        report->warnings.push_back("There is a second copy of Tarrow: " + copies[i] +
-                                   ". The game loads every copy, so Tarrow runs twice, at twice the cost, "
-                                   "for nothing. Delete " +
+        report->warnings.push_back("There is another copy of Tarrow: " + copies[i] +
+                                   ". The game loads every copy, so Tarrow runs once per copy, at as many "
+                                   "times the cost, for nothing. Delete " +
                                    copies[i] + " and keep " + copies[kept] + ".");
     }
 }
