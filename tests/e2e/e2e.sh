@@ -215,7 +215,7 @@ test_imports() {
     finish
 }
 
-# LoadLibraryA of the plugin registers six scripts in the roster's order; FreeLibrary withdraws
+# LoadLibraryW of the plugin registers six scripts in the roster's order; FreeLibrary withdraws
 # them all with one scriptUnregister.
 test_roster() {
     need_builds

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Reads each file's version resource under Wine, as Explorer's Details tab does (VERSION_PROBE_EXE:
 # version-probe.exe of the mingw build), and checks it against the build's version: both version
-# numbers, both version strings, ProductName Tarrow, the file's own name as OriginalFilename, a
-# FileDescription, and the file type (a DLL for .asi and .dll, a program for .exe).
+# numbers, both version strings, ProductName Tarrow, CompanyName and LegalCopyright (Explorer's
+# Copyright field), the file's own name as OriginalFilename, a FileDescription, and the file type (a
+# DLL for .asi and .dll, a program for .exe).
 #
 #   tools/release/check-version.sh VERSION_PROBE_EXE VERSION FILE...
 #
@@ -57,6 +58,8 @@ for file in "$@"; do
     expect "$name FileVersion" "$(value FileVersion)" "$version"
     expect "$name ProductVersion" "$(value ProductVersion)" "$version"
     expect "$name ProductName" "$(value ProductName)" Tarrow
+    expect "$name CompanyName" "$(value CompanyName)" "The Tarrow developers"
+    expect "$name LegalCopyright" "$(value LegalCopyright)" "Copyright (C) 2026 The Tarrow developers"
     expect "$name OriginalFilename" "$(value OriginalFilename)" "$name"
     expect "$name file type" "$(value fixedFileType)" "$type"
     description=$(value FileDescription)

@@ -1,7 +1,7 @@
 // tarrow-sim: runs the plugin's own code in the stand-in host's simulated world.
 //
 //   tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO
-//   tarrow-sim --print-settings [FILE]
+//   tarrow-sim --print-settings [FILE | --ini FILE]
 //
 // The first form writes DIR/NAME-timeline.csv, DIR/NAME-chart.svg and DIR/NAME-map.svg, NAME being the
 // scenario file's name without its extension. See SCENARIOS.md.
@@ -27,7 +27,7 @@ namespace {
 
 const char usage[] =
     "usage: tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO\n"
-    "       tarrow-sim --print-settings [FILE]\n"
+    "       tarrow-sim --print-settings [FILE | --ini FILE]\n"
     "       tarrow-sim --help\n";
 
 const char help[] =
@@ -44,8 +44,9 @@ const char help[] =
     "                        end of the run); a moment past the end shows the end\n"
     "  --no-progress         no progress bar (it is drawn only when standard error is a terminal)\n"
     "  --print-settings [FILE]\n"
-    "                        print the eleven settings as the plugin reads them from FILE (default\n"
-    "                        ./KelmTarrow.ini), one 'Key = value' line each, and run nothing\n"
+    "                        print the eleven settings as the plugin reads them from FILE, or the file\n"
+    "                        of --ini (default ./KelmTarrow.ini), one 'Key = value' line each, and\n"
+    "                        run nothing\n"
     "  -h, --help            this text\n"
     "\n"
     "The scenario format, the outputs and three example scenarios: tools/tarrow-sim/SCENARIOS.md and\n"
@@ -151,7 +152,10 @@ int main(int argc, char** argv) {
     int operands = argc - optind;
     if (printOnly) {
         if (operands > 1) return misuse("--print-settings reads one file, not ", argv[optind + 1]);
-        return printSettingsOf(operands == 1 ? argv[optind] : "./KelmTarrow.ini");
+        if (operands == 1 && !ini.empty())
+            return misuse("--print-settings reads one file; also given: ", argv[optind]);
+        // The file as FILE or as --ini FILE, both as a run would read it.
+        return printSettingsOf(operands == 1 ? argv[optind] : !ini.empty() ? ini : "./KelmTarrow.ini");
     }
     if (operands == 0) return misuse("no scenario file given", "");
     if (operands > 1) return misuse("one scenario at a time; also given: ", argv[optind + 1]);
