@@ -218,7 +218,7 @@ std::string valueShown(const IniEntry& entry) {
 }
 
 std::string rowWhere(const Row& row) {
-    return row.source == Source::file ? "line " + number(row.line) : "its default";
+    return row.source == Source::File ? "line " + number(row.line) : "its default";
 }
 
 // The text that follows a known key at the start of a line without '=' ("Add_To_Tracking_Range: 45"),
@@ -269,7 +269,7 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
         }
         if (!first) continue;
         std::string at = " (line " + number(first->line) + ")";
-        if (row.source == Source::emptyValue && !twice) {
+        if (row.source == Source::EmptyValue && !twice) {
             report->warnings.push_back(
                 first->hasEquals
                     ? std::string(setting.key) + "=" + at + " has no value after its =, so Tarrow uses " +
@@ -280,7 +280,7 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
                           number(setting.defaultValue) + ", with the value you want, or delete the line.");
             continue;
         }
-        if (row.source != Source::file) continue;
+        if (row.source != Source::File) continue;
         if (readsAsItLooks(first->value, row.read)) {
             if (setting.flag && row.read != 0 && row.read != 1)
                 report->notes.push_back(std::string(setting.key) + " is " + number(row.read) + at +
@@ -461,7 +461,7 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
     std::vector<Section> sections = sectionsOf(entries);
 
     for (const Setting& setting : settings) {
-        Row row{&setting, 0, 0, Source::missingSection, 0, false, ""};
+        Row row{&setting, 0, 0, Source::MissingSection, 0, false, ""};
         row.read = readSettingInt(setting.section, setting.key, setting.defaultValue, readPath);
         // A value from the file does not depend on the default asked with.
         int32_t other = readSettingInt(setting.section, setting.key, setting.defaultValue + 1, readPath);
@@ -470,15 +470,15 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
         const IniEntry* first = nullptr;
         for (const Section& section : sections) {
             if (!section.header || !section.firstOfItsName || !isSection(section, setting.section)) continue;
-            row.source = Source::missingKey;
+            row.source = Source::MissingKey;
             for (const IniEntry* entry : section.keys)
                 if (sameName(entry->name, setting.key) && !first) first = entry;
         }
         if (first) row.line = first->line;
         if (other == row.read)
-            row.source = Source::file;
+            row.source = Source::File;
         else if (first)
-            row.source = Source::emptyValue;
+            row.source = Source::EmptyValue;
 
         if (setting.value == &SharedState::townDeletionRange ||
             setting.value == &SharedState::wildernessDeletionRange)
@@ -493,7 +493,7 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
         // Its "lines" would bring a warning each, none of them to the point.
         bool anyFromFile = false;
         for (const Row& row : report.rows)
-            anyFromFile = anyFromFile || row.source == Source::file;
+            anyFromFile = anyFromFile || row.source == Source::File;
         bool utf16 = notText.find("UTF-16") != std::string::npos;
         report.warnings.push_back(notText +
                                   (anyFromFile

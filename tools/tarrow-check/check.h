@@ -44,7 +44,7 @@ bool sameName(const std::u16string& name, const char* known);
 
 // ---- what the plugin makes of a file ----
 
-enum class Source { file, missingSection, missingKey, emptyValue };
+enum class Source { File, MissingSection, MissingKey, EmptyValue };
 
 struct Row {
     const Setting* setting;
@@ -59,18 +59,18 @@ struct Row {
 // What Tarrow will do with the file, as far as the check can tell; the closing line says it. A later
 // one outweighs an earlier one.
 enum class Outcome {
-    readsIt,       // Tarrow reads this file
-    notLoaded,     // the game will not load Tarrow from this folder as it stands
-    notInstalled,  // no KelmTarrow.asi here
-    notGameFolder, // no RDR2.exe beside it
-    otherName,     // the file is not named KelmTarrow.ini
+    ReadsIt,       // Tarrow reads this file
+    NotLoaded,     // the game will not load Tarrow from this folder as it stands
+    NotInstalled,  // no KelmTarrow.asi here
+    NotGameFolder, // no RDR2.exe beside it
+    OtherName,     // the file is not named KelmTarrow.ini
 };
 
 struct Report {
     std::vector<Row> rows; // in the settings table's order
     std::vector<std::string> notes;
     std::vector<std::string> warnings;
-    Outcome outcome = Outcome::readsIt;
+    Outcome outcome = Outcome::ReadsIt;
     bool otherFileBeside = false; // otherName: a KelmTarrow.ini lies beside the file
 };
 
@@ -99,7 +99,7 @@ std::vector<std::string> programArguments(int argc, char** argv);
 std::string absolutePath(const std::string& path);
 bool isSeparator(char c);
 
-enum class PathKind { missing, file, folder };
+enum class PathKind { Missing, File, Folder };
 PathKind pathKind(const std::string& path);
 
 struct FolderEntry {
@@ -108,7 +108,7 @@ struct FolderEntry {
 };
 std::vector<FolderEntry> folderEntries(const std::string& folder);
 
-enum class ReadResult { read, locked, failed };
+enum class ReadResult { Read, Locked, Failed };
 // The whole file; on failure, what the system said, in words, in *why.
 ReadResult readWholeFile(const std::string& path, std::string* bytes, std::string* why);
 

@@ -33,8 +33,8 @@ std::string absolutePath(const std::string& path) {
 
 PathKind pathKind(const std::string& path) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return PathKind::missing;
-    return S_ISDIR(info.st_mode) ? PathKind::folder : PathKind::file;
+    if (stat(path.c_str(), &info) != 0) return PathKind::Missing;
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
 std::vector<FolderEntry> folderEntries(const std::string& folder) {
@@ -43,7 +43,7 @@ std::vector<FolderEntry> folderEntries(const std::string& folder) {
     if (DIR* dir = opendir(path.c_str())) {
         while (dirent* entry = readdir(dir)) {
             if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-            entries.push_back({entry->d_name, pathKind(path + "/" + entry->d_name) == PathKind::folder});
+            entries.push_back({entry->d_name, pathKind(path + "/" + entry->d_name) == PathKind::Folder});
         }
         closedir(dir);
     }
@@ -54,7 +54,7 @@ ReadResult readWholeFile(const std::string& path, std::string* bytes, std::strin
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
         *why = strerror(errno);
-        return ReadResult::failed;
+        return ReadResult::Failed;
     }
     char chunk[4096];
     size_t got;
@@ -63,7 +63,7 @@ ReadResult readWholeFile(const std::string& path, std::string* bytes, std::strin
     bool ok = !ferror(file);
     if (!ok) *why = strerror(errno);
     fclose(file);
-    return ok ? ReadResult::read : ReadResult::failed;
+    return ok ? ReadResult::Read : ReadResult::Failed;
 }
 
 bool enterFolder(const std::string& folder) {

@@ -8,6 +8,7 @@
 #include "check.h"
 
 // msvcrt's own split of the wide command line, as a wmain receives it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): msvcrt's name
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards, void* startup);
 
 namespace tarrowcheck {
@@ -77,8 +78,8 @@ std::string absolutePath(const std::string& path) {
 
 PathKind pathKind(const std::string& path) {
     DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::missing;
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::file;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::Folder : PathKind::File;
 }
 
 std::vector<FolderEntry> folderEntries(const std::string& folder) {
@@ -103,8 +104,8 @@ ReadResult readWholeFile(const std::string& path, std::string* bytes, std::strin
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         *why = systemMessage(error);
-        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? ReadResult::locked
-                                                                                 : ReadResult::failed;
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? ReadResult::Locked
+                                                                                 : ReadResult::Failed;
     }
     char chunk[4096];
     DWORD got = 0;
@@ -113,9 +114,9 @@ ReadResult readWholeFile(const std::string& path, std::string* bytes, std::strin
         bytes->append(chunk, got);
     DWORD error = GetLastError();
     CloseHandle(file);
-    if (ok) return ReadResult::read;
+    if (ok) return ReadResult::Read;
     *why = systemMessage(error);
-    return error == ERROR_LOCK_VIOLATION ? ReadResult::locked : ReadResult::failed;
+    return error == ERROR_LOCK_VIOLATION ? ReadResult::Locked : ReadResult::Failed;
 }
 
 bool enterFolder(const std::string& folder) {
@@ -135,6 +136,7 @@ std::string readerName(const std::string& fileName) {
 }
 
 void writeText(FILE* stream, const std::string& text) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime hands the stream's HANDLE back as an intptr_t
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {

@@ -117,13 +117,13 @@ void wrapped(std::string* out, const std::string& lead, const std::string& text)
 
 std::string sourceShown(const Row& row, bool fileFound) {
     switch (row.source) {
-    case Source::file:
+    case Source::File:
         return "line " + std::to_string(row.line);
-    case Source::missingSection:
+    case Source::MissingSection:
         return fileFound ? std::string("default: no [") + row.setting->section + "]" : "default: no file";
-    case Source::missingKey:
+    case Source::MissingKey:
         return "default: not in the file";
-    case Source::emptyValue:
+    case Source::EmptyValue:
         return "default: line " + std::to_string(row.line) + " is empty";
     }
     return "";
@@ -136,19 +136,19 @@ std::string padded(const std::string& text, size_t width) {
 std::string closingLine(const Report& report) {
     std::string expected = settingsFileName();
     switch (report.outcome) {
-    case Outcome::otherName:
+    case Outcome::OtherName:
         return "Tarrow does not read this file: it reads only " + expected +
                (report.otherFileBeside
                     ? ", so it uses the " + expected + " beside it. Check that file instead."
                     : ", and with none beside it, it uses every default.");
-    case Outcome::notGameFolder:
+    case Outcome::NotGameFolder:
         return "Tarrow does not read this file here: it reads " + expected +
                " in the game folder, or uses every default if there is none there.";
-    case Outcome::notInstalled:
+    case Outcome::NotInstalled:
         return "Tarrow is not installed in this folder, so nothing reads these values.";
-    case Outcome::notLoaded:
+    case Outcome::NotLoaded:
         return "As this folder stands, the game does not load Tarrow, so these values are not used.";
-    case Outcome::readsIt:
+    case Outcome::ReadsIt:
         break;
     }
     return report.warnings.empty() ? "Tarrow will use the values above."
@@ -243,7 +243,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
 
     bool nearMissNamed = false;
     if (!sameFileName(fileName, expected, namesIgnoreCase)) {
-        settle(Outcome::otherName);
+        settle(Outcome::OtherName);
         for (const FolderEntry& entry : beside)
             if (!entry.folder && sameFileName(entry.name, expected, namesIgnoreCase))
                 report->otherFileBeside = true;
@@ -275,7 +275,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
 
     if (!has(gameProgram)) {
         // Whatever else the folder holds, the game does not start here, so nothing else here matters.
-        settle(Outcome::notGameFolder);
+        settle(Outcome::NotGameFolder);
         report->warnings.push_back(std::string("There is no ") + gameProgram + " in " + where +
                                    ", so this is not the game folder. Tarrow reads " + expected +
                                    " only in the game folder, the one that holds " + gameProgram + ". Keep " +
@@ -283,7 +283,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
         return;
     }
     if (!has(scriptHostFile)) {
-        settle(Outcome::notLoaded);
+        settle(Outcome::NotLoaded);
         report->warnings.push_back(
             std::string("There is no ") + scriptHostFile + " in the game folder. " +
             "Without Script Hook RDR2 the game does not load Tarrow at all. Install it " + "first: copy " +
@@ -301,7 +301,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
                 ", which may be an ASI loader of another name. If Tarrow does not load, copy " +
                 packageLoader + " from the Script Hook RDR2 package into the game folder.");
         } else {
-            settle(Outcome::notLoaded);
+            settle(Outcome::NotLoaded);
             report->warnings.push_back(
                 std::string("There is no ASI loader in the game folder, so the game loads no .asi file, "
                             "Tarrow included. Copy ") +
@@ -323,7 +323,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
                 for (const FolderEntry& inside : folderEntries(folder + entry.name + folderSeparator))
                     if (pluginCopy(inside)) copies.push_back(entry.name + folderSeparator + inside.name);
     if (copies.empty()) {
-        settle(Outcome::notInstalled);
+        settle(Outcome::NotInstalled);
         report->warnings.push_back(std::string("There is no ") + pluginFile +
                                    " in the game folder, so Tarrow " + "is not installed here. Copy " +
                                    pluginFile + " from Tarrow's zip into " + where + ", beside " +
@@ -346,7 +346,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
 
 void printFileWarnings(const char* path, FILE* err, const char* prefix) {
     std::string bytes, why;
-    if (pathKind(path) != PathKind::file || readWholeFile(path, &bytes, &why) != ReadResult::read) return;
+    if (pathKind(path) != PathKind::File || readWholeFile(path, &bytes, &why) != ReadResult::Read) return;
     Report report = checkSettings(path, bytes);
     for (const std::string& warning : report.warnings)
         fprintf(err, "%sWarning: %s\n", prefix, warning.c_str());
@@ -366,6 +366,7 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
         }
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str())); // getopt permutes the pointers, not the text
     argv.push_back(nullptr);
@@ -404,22 +405,22 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::string fileName = full.substr(folder.size());
 
     PathKind kind = pathKind(full);
-    if (kind == PathKind::folder && !given)
+    if (kind == PathKind::Folder && !given)
         return cannot(full +
                       " is a folder, not a settings file. Tarrow cannot read a folder, so it uses every "
                       "default. Delete the folder or rename it, and put the settings file " +
                       expected + " in its place.");
-    if (kind == PathKind::folder)
+    if (kind == PathKind::Folder)
         return cannot(full + " is a folder, not a settings file. Give the file itself, " + expected + ".");
     std::string bytes, why;
-    if (kind == PathKind::file) {
+    if (kind == PathKind::File) {
         ReadResult read = readWholeFile(full, &bytes, &why);
-        if (read == ReadResult::locked)
+        if (read == ReadResult::Locked)
             return cannot("cannot read " + full +
                           ": another program holds it open. Close it there and run the check "
                           "again. If the game starts while the file is held, Tarrow cannot read "
                           "it either and uses every default.");
-        if (read == ReadResult::failed)
+        if (read == ReadResult::Failed)
             return cannot("cannot read " + full + " (" + why +
                           "). If Tarrow cannot read it either when the game "
                           "starts, it uses every default.");
@@ -434,8 +435,8 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
                       expected + ", so it does not use this file. Rename it to " + expected +
                       " and run the check again.");
     Report report = checkSettings(reader.c_str(), bytes);
-    checkPlace(folder, fileName, kind == PathKind::file, &report);
-    writeText(out, reportText(full, kind == PathKind::file, report));
+    checkPlace(folder, fileName, kind == PathKind::File, &report);
+    writeText(out, reportText(full, kind == PathKind::File, report));
     return report.warnings.empty() ? 0 : 1;
 }
 

@@ -7,6 +7,7 @@
 // scenario file's name without its extension. See SCENARIOS.md.
 #include <errno.h>
 #include <getopt.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -84,13 +85,13 @@ bool outputFolder(const std::string& path, std::string* error) {
 
 void drawProgress(double done, double duration) {
     const int width = 40;
-    int filled = static_cast<int>(done * width + 0.5);
+    int filled = static_cast<int>(lround(done * width));
     char bar[width + 1];
     for (int i = 0; i < width; ++i)
         bar[i] = i < filled ? '#' : '-';
     bar[width] = '\0';
-    fprintf(stderr, "\r[%s] %3d%%  %.1f of %.1f s", bar, static_cast<int>(done * 100 + 0.5), done * duration,
-            duration);
+    fprintf(stderr, "\r[%s] %3d%%  %.1f of %.1f s", bar, static_cast<int>(lround(done * 100)),
+            done * duration, duration);
     fflush(stderr);
 }
 
@@ -102,13 +103,13 @@ int misuse(const char* message, const char* detail) {
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { optionIni = 1, optionOut, optionMapAt, optionNoProgress, optionPrintSettings };
+    enum { OptionIni = 1, OptionOut, OptionMapAt, OptionNoProgress, OptionPrintSettings };
     const option options[] = {
-        {"ini", required_argument, nullptr, optionIni},
-        {"out", required_argument, nullptr, optionOut},
-        {"map-at", required_argument, nullptr, optionMapAt},
-        {"no-progress", no_argument, nullptr, optionNoProgress},
-        {"print-settings", no_argument, nullptr, optionPrintSettings},
+        {"ini", required_argument, nullptr, OptionIni},
+        {"out", required_argument, nullptr, OptionOut},
+        {"map-at", required_argument, nullptr, OptionMapAt},
+        {"no-progress", no_argument, nullptr, OptionNoProgress},
+        {"print-settings", no_argument, nullptr, OptionPrintSettings},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -118,23 +119,23 @@ int main(int argc, char** argv) {
     opterr = 0; // our own messages, in our own words
     for (int got; (got = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
         switch (got) {
-        case optionIni:
+        case OptionIni:
             ini = optarg;
             break;
-        case optionOut:
+        case OptionOut:
             out = optarg;
             break;
-        case optionMapAt: {
+        case OptionMapAt: {
             char* end = nullptr;
             mapAt = strtod(optarg, &end);
             if (*optarg == '\0' || *end != '\0' || !(mapAt >= 0))
                 return misuse("--map-at needs a time in seconds, 0 or more, not ", optarg);
             break;
         }
-        case optionNoProgress:
+        case OptionNoProgress:
             progress = false;
             break;
-        case optionPrintSettings:
+        case OptionPrintSettings:
             printOnly = true;
             break;
         case 'h':
