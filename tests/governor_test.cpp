@@ -80,6 +80,7 @@ TEST_F(GovernorTest, TheLoadingAndReadyPassesMakeExactlyTheirCalls) {
                 {call(native::loadingTest), call(native::loadingNoticeBegin)});
     EXPECT_EQ(events[2].hash, native::loadingNoticeText);
     ASSERT_EQ(events[2].arguments.size(), 1u);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the text's address into this slot
     EXPECT_STREQ(reinterpret_cast<const char*>(events[2].arguments[0]), "Tarrow Initializing...");
     EXPECT_TRUE(matches(events[3], waited(10000), nullptr));
     while (eventsOf(0).size() < 5)

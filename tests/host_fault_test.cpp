@@ -195,8 +195,10 @@ TEST_F(HostFaultTest, HandlesThatNameNothingArePassedOnLikeAnyOther) {
             std::vector<uint64_t> holds, released;
             for (const sim::Event& event : events) {
                 if (event.hash == native::holdCall) holds.push_back(event.arguments[0]);
-                if (event.hash == c.tracker.release) // the slot still holds what the host wrote
+                if (event.hash == c.tracker.release) { // the slot still holds what the host wrote
+                    // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the slot's address
                     released.push_back(arg(*reinterpret_cast<const int32_t*>(event.arguments[0])));
+                }
             }
             std::vector<uint64_t> every;
             for (EntityHandle ghost : ghosts)
@@ -213,8 +215,8 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
     // A NaN distance is neither within the add range nor beyond a deletion range (or 1200, or the
     // horse rule's ranges): the entity keeps its state. +inf lies beyond every range: never held, and
     // released when held. -inf lies within every range: held, and never released.
-    enum class Outcome { keepsItsState, beyondEveryRange, withinEveryRange };
-    enum class Where { entity, player, answer };
+    enum class Outcome { KeepsItsState, BeyondEveryRange, WithinEveryRange };
+    enum class Where { Entity, Player, Answer };
     struct Reading {
         const char* name;
         Where where;
@@ -223,37 +225,37 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
     };
     const Reading readings[] = {
         {.name = "the entity at x = NaN",
-         .where = Where::entity,
+         .where = Where::Entity,
          .value = NAN,
-         .outcome = Outcome::keepsItsState},
+         .outcome = Outcome::KeepsItsState},
         {.name = "the entity at x = +inf",
-         .where = Where::entity,
+         .where = Where::Entity,
          .value = INFINITY,
-         .outcome = Outcome::beyondEveryRange},
+         .outcome = Outcome::BeyondEveryRange},
         {.name = "the entity at x = -inf",
-         .where = Where::entity,
+         .where = Where::Entity,
          .value = -INFINITY,
-         .outcome = Outcome::beyondEveryRange},
+         .outcome = Outcome::BeyondEveryRange},
         {.name = "the player at x = NaN",
-         .where = Where::player,
+         .where = Where::Player,
          .value = NAN,
-         .outcome = Outcome::keepsItsState},
+         .outcome = Outcome::KeepsItsState},
         {.name = "the player at x = +inf",
-         .where = Where::player,
+         .where = Where::Player,
          .value = INFINITY,
-         .outcome = Outcome::beyondEveryRange},
+         .outcome = Outcome::BeyondEveryRange},
         {.name = "the distance answered NaN",
-         .where = Where::answer,
+         .where = Where::Answer,
          .value = NAN,
-         .outcome = Outcome::keepsItsState},
+         .outcome = Outcome::KeepsItsState},
         {.name = "the distance answered +inf",
-         .where = Where::answer,
+         .where = Where::Answer,
          .value = INFINITY,
-         .outcome = Outcome::beyondEveryRange},
+         .outcome = Outcome::BeyondEveryRange},
         {.name = "the distance answered -inf",
-         .where = Where::answer,
+         .where = Where::Answer,
          .value = -INFINITY,
-         .outcome = Outcome::withinEveryRange},
+         .outcome = Outcome::WithinEveryRange},
     };
     const TrackerCase* trackers[] = {&weapons, &corpses, &objects, &landmarks, &vehicles, &horses};
     for (const TrackerCase* tracker : trackers) {
@@ -265,13 +267,13 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
                 sim::Entity& entity = sim::addEntity(tracker->kind, 0x40, at(10));
                 entity.held = held;
                 tracker->eligible(entity);
-                if (reading.where == Where::entity) entity.position = at(reading.value);
-                if (reading.where == Where::player) sim::world().playerPosition = at(reading.value);
-                if (reading.where == Where::answer)
+                if (reading.where == Where::Entity) entity.position = at(reading.value);
+                if (reading.where == Where::Player) sim::world().playerPosition = at(reading.value);
+                if (reading.where == Where::Answer)
                     sim::answer(native::distanceQuery, sim::floatAnswer(reading.value));
                 onePass(tracker->run);
-                bool heldAfter = reading.outcome == Outcome::keepsItsState      ? held
-                                 : reading.outcome == Outcome::withinEveryRange ? true
+                bool heldAfter = reading.outcome == Outcome::KeepsItsState      ? held
+                                 : reading.outcome == Outcome::WithinEveryRange ? true
                                                                                 : false;
                 EXPECT_EQ(sim::findEntity(0x40)->held, heldAfter);
             }

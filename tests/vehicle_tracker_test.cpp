@@ -96,6 +96,7 @@ struct VehicleTrackerTest : HostTest {
         for (const sim::Event& event : events) {
             if (event.hash != native::namedAssetTest || event.arguments.size() != 1) continue;
             fenceName = event.arguments[0];
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the name's address
             EXPECT_STREQ(reinterpret_cast<const char*>(fenceName), "generic_wagon_fence_core");
             break;
         }
@@ -407,7 +408,7 @@ TEST_F(VehicleTrackerTest, IndexBlockForEveryVehicleNearOrFarHeldOrNotAndWithHol
         std::vector<Step> branch; // between the opening and the wagon fence
         bool heldAfter;
     };
-    auto near = [](std::vector<Step> tail) { return join({decision(wagon, at(60)), tail}); };
+    auto near = [](const std::vector<Step>& tail) { return join({decision(wagon, at(60)), tail}); };
     const Case cases[] = {
         {.name = "exactly at the add range, held in this pass",
          .x = 60,

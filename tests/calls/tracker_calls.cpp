@@ -125,9 +125,10 @@ std::string argument(uint64_t value, const std::string& name, const int* handles
     if (place == &vehicleTrackerState.vehicleQueryFirst) return "&vehicleQueryFirst";
     if (place == &vehicleTrackerState.vehicleQuerySecond) return "&vehicleQuerySecond";
     if (place == &horseTrackerState.playerHorseHandle) return "&playerHorseHandle";
-    if (name == "nameHash" || name == "namedAssetTest" || name == "loadingNoticeText")
-        return "\"" + std::string(reinterpret_cast<const char*>(value)) +
-               "\""; // NOLINT(performance-no-int-to-ptr)
+    if (name == "nameHash" || name == "namedAssetTest" || name == "loadingNoticeText") {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the text's address
+        return "\"" + std::string(reinterpret_cast<const char*>(value)) + "\"";
+    }
     return number(value);
 }
 

@@ -48,21 +48,21 @@ int main(int argc, char** argv) {
     options.paced = false;
     options.pluginName = "the plugin's code, linked in";
     options.settingsNote = "./KelmTarrow.ini if there is one";
-    enum { machine = 1, compare, noPlugin, fast };
+    enum { Machine = 1, Compare, NoPlugin, Fast };
     const option longOptions[] = {
-        {"machine", no_argument, nullptr, machine},
-        {"compare", no_argument, nullptr, compare},
-        {"no-plugin", no_argument, nullptr, noPlugin},
-        {"fast", no_argument, nullptr, fast}, // always: the calendar follows the game clock
+        {"machine", no_argument, nullptr, Machine},
+        {"compare", no_argument, nullptr, Compare},
+        {"no-plugin", no_argument, nullptr, NoPlugin},
+        {"fast", no_argument, nullptr, Fast}, // always: the calendar follows the game clock
         {nullptr, 0, nullptr, 0}};
     for (int chosen; (chosen = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
-        if (chosen == machine) {
+        if (chosen == Machine) {
             options.machine = true;
-        } else if (chosen == compare) {
+        } else if (chosen == Compare) {
             options.compare = true;
-        } else if (chosen == noPlugin) {
+        } else if (chosen == NoPlugin) {
             options.plugin = false;
-        } else if (chosen != fast) {
+        } else if (chosen != Fast) {
             usage(argv[0]);
         }
     }

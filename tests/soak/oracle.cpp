@@ -18,7 +18,7 @@
 
 namespace soak {
 
-const ScriptRow scriptRows[scriptCount] = {
+const ScriptRow scriptRows[ScriptCount] = {
     {"object tracker", sim::Kind::Object, native::objectRelease, firstObject, firstPickup,
      &sharedState.addRange},
     {"corpse tracker", sim::Kind::Ped, native::pedRelease, firstPed, firstVehicle, &sharedState.addRange},
@@ -34,7 +34,7 @@ namespace {
 
 // ---- the scripts ----
 
-sim::Coroutine* scriptCoroutines[scriptCount];
+sim::Coroutine* scriptCoroutines[ScriptCount];
 int knownScripts = 0;
 bool learningScripts = true; // the first frame: each script runs once, in registration order
 
@@ -42,10 +42,10 @@ int runningScript(uint64_t hash) {
     sim::Coroutine* running = sim::coroutineRunning();
     for (int i = 0; i < knownScripts; ++i)
         if (scriptCoroutines[i] == running) return i;
-    if (!learningScripts || running == nullptr || knownScripts == scriptCount)
+    if (!learningScripts || running == nullptr || knownScripts == ScriptCount)
         die("a native call from a script the soak does not know");
     // Each tracker's pass begins with the player-character query, the governor's with the loading test.
-    uint64_t first = knownScripts == governorScript ? native::loadingTest : native::playerCharacterQuery;
+    uint64_t first = knownScripts == GovernorScript ? native::loadingTest : native::playerCharacterQuery;
     if (hash != first) die("the scripts did not begin as registered");
     scriptCoroutines[knownScripts] = running;
     return knownScripts++;
@@ -69,8 +69,8 @@ long heldIn[entityCount + 1];
 int32_t secondWritten[vehicleCount];
 EntityHandle playersHorseWritten[pedCount];
 int vehicleQueries = 0, horseQueries = 0;
-long enumeratedIn[scriptCount];
-bool markerOfThePlayerLast[scriptCount]; // the wagon fence asks it right before its release
+long enumeratedIn[ScriptCount];
+bool markerOfThePlayerLast[ScriptCount]; // the wagon fence asks it right before its release
 long governorPassIn = -1;
 int governorPassesSinceLine = 0;
 int64_t stamp = 0;
@@ -111,10 +111,10 @@ bool beyondReleaseDistance(int script, const sim::Entity& entity, const Traits& 
     float away = playerDistance(entity);
     float town = static_cast<float>(seen.town), wilderness = static_cast<float>(seen.wilderness);
     switch (script) {
-    case objectScript:
+    case ObjectScript:
         if (t.landmark) return away > landmarkReleaseDistance;
         break;
-    case horseScript:
+    case HorseScript:
         if (away > wilderness) return true;
         if ((entity.model == horseModelPassing && !entity.horseFree) || sim::inTown(entity.position))
             return away > town;
@@ -129,17 +129,17 @@ bool beyondReleaseDistance(int script, const sim::Entity& entity, const Traits& 
 // what the horse native left as the player's horse for it.
 bool eligibleForHold(int script, const sim::Entity& entity, int32_t second, EntityHandle playersHorseNow) {
     switch (script) {
-    case objectScript:
+    case ObjectScript:
         return !objectSkipped(entity);
-    case corpseScript:
+    case CorpseScript:
         return entity.corpse;
-    case vehicleScript: {
+    case VehicleScript: {
         const sim::Entity* driver = entityOf(entity.driver);
         bool term = entity.term || (driver != nullptr && driver->corpse);
         bool condition = (!sim::inTown(entity.position) && term) || second == 0 || !entity.indexGuard;
         return entity.model != excludedVehicleModel && entity.marker != game::wagonMarker && condition;
     }
-    case horseScript:
+    case HorseScript:
         return isHorse(entity) && !entity.horseBlocked && !sim::inTown(entity.position) &&
                entity.model == horseModelPassing && entity.horseFree && entity.handle != playersHorseNow;
     default:
@@ -178,12 +178,12 @@ sim::Answer onRelease(uint64_t hash, const sim::NativeArguments& a) {
     EntityHandle handle = *place;
     sim::Entity* entity = entityOf(handle);
     const Traits* t = traitsOf(handle);
-    if (script == vehicleScript && markerOfThePlayerLast[script]) {
+    if (script == VehicleScript && markerOfThePlayerLast[script]) {
         // The wagon fence: no distance, guard or exclusion; only its own three conditions.
         ++counts.wagonReleases;
         if (episodes.wagonLeft == 0 || !episodes.wagonMarkerOn || handle != episodes.wagon)
             violation("a wagon-fence release of %d without its conditions", handle);
-    } else if (script == horseScript && place == &horseTrackerState.playerHorseHandle) {
+    } else if (script == HorseScript && place == &horseTrackerState.playerHorseHandle) {
         // The player's horse: released whenever listed, held and passing the model test.
         ++counts.playersHorseReleases;
         if (entity == nullptr || !entity->held || entity->model != horseModelPassing)
@@ -199,8 +199,8 @@ sim::Answer onRelease(uint64_t hash, const sim::NativeArguments& a) {
         } else {
             if (entity->excluded != 0)
                 violation("%s released the excluded %d", scriptRows[script].name, handle);
-            if ((script == objectScript && objectSkipped(*entity)) ||
-                (script == horseScript && !isHorse(*entity)))
+            if ((script == ObjectScript && objectSkipped(*entity)) ||
+                (script == HorseScript && !isHorse(*entity)))
                 violation("%s released %d, which its filters leave alone", scriptRows[script].name, handle);
             if (!beyondReleaseDistance(script, *entity, *t))
                 violation("%s released %d within its release distance (%.1f away, ranges %d and %d)",
@@ -236,8 +236,8 @@ void answerTheNatives() {
     using Arguments = const sim::NativeArguments&;
     answer(native::playerCharacterQuery, [](Arguments) {
         int script = runningScript(native::playerCharacterQuery);
-        if (script == vehicleScript) vehicleQueries = 0;
-        if (script == horseScript) horseQueries = 0;
+        if (script == VehicleScript) vehicleQueries = 0;
+        if (script == HorseScript) horseQueries = 0;
         ++counts.trackerPasses;
         if (unloaded) violation("a tracker ran after unload");
         return sim::intAnswer(playerCharacter);
@@ -252,7 +252,7 @@ void answerTheNatives() {
     // The first call of a pass after its enumeration.
     sim::answerFor(native::positionQuery, playerCharacter, [](Arguments) {
         int script = runningScript(native::positionQuery);
-        if (script != objectScript) markEnumerated(script); // the object tracker asks it for every object
+        if (script != ObjectScript) markEnumerated(script); // the object tracker asks it for every object
         return sim::vectorAnswer(sim::world().playerPosition);
     });
     answer(native::excludedModelEntityQuery, [](Arguments) {
@@ -303,14 +303,14 @@ void answerTheNatives() {
 void checkFrame() {
     // Whatever a tracker's next pass should have released, with the guard query at zero.
     if (seen.guard == 0) {
-        for (int script = objectScript; script <= horseScript; ++script) {
+        for (int script = ObjectScript; script <= HorseScript; ++script) {
             if (enumeratedIn[script] != seen.frame) continue;
             for (int i = scriptRows[script].first; i < scriptRows[script].end; ++i) {
                 const sim::Entity& entity = entityAt(i);
                 const Traits& t = traits[i];
                 if (!heldAtStart[i] || !entity.listed || entity.excluded != 0) continue;
-                if (script == objectScript && objectSkipped(entity)) continue;
-                if (script == horseScript && !isHorse(entity)) continue;
+                if (script == ObjectScript && objectSkipped(entity)) continue;
+                if (script == HorseScript && !isHorse(entity)) continue;
                 if (!beyondReleaseDistance(script, entity, t)) continue;
                 ++counts.releasesDue;
                 if (releasedIn[i] != seen.frame)
@@ -324,7 +324,7 @@ void checkFrame() {
 
     // Whatever a tracker's pass should have held, with every gate open.
     bool gatesOpen = seen.ready && (seen.healthy || !sharedState.governorEnabled) && seen.guard == 0;
-    for (int script = objectScript; gatesOpen && script <= horseScript; ++script) {
+    for (int script = ObjectScript; gatesOpen && script <= HorseScript; ++script) {
         if (enumeratedIn[script] != seen.frame) continue;
         int32_t range = *scriptRows[script].addRange;
         int listed = 0;
@@ -333,10 +333,10 @@ void checkFrame() {
             if (!entity.listed) continue;
             int position = listed++;
             // Not held as the tracker found it: the corpse tracker's holds come before the horse tracker.
-            if (heldAtStart[i] || (script == horseScript && heldIn[i] == seen.frame)) continue;
+            if (heldAtStart[i] || (script == HorseScript && heldIn[i] == seen.frame)) continue;
             if (!(playerDistance(entity) <= static_cast<float>(range))) continue;
-            int32_t second = script == vehicleScript ? secondWritten[position] : 0;
-            EntityHandle playersHorseNow = script == horseScript ? playersHorseWritten[position] : 0;
+            int32_t second = script == VehicleScript ? secondWritten[position] : 0;
+            EntityHandle playersHorseNow = script == HorseScript ? playersHorseWritten[position] : 0;
             if (!eligibleForHold(script, entity, second, playersHorseNow)) continue;
             ++counts.holdsDue;
             if (heldIn[i] != seen.frame)
@@ -404,7 +404,7 @@ void frameBegins(long frame) {
 void frameEnded(long frame) {
     if (frame == 0) {
         learningScripts = false;
-        if (knownScripts != scriptCount) die("not every script ran in the first frame");
+        if (knownScripts != ScriptCount) die("not every script ran in the first frame");
     }
     checkFrame();
 }

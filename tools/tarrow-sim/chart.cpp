@@ -153,7 +153,7 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     int heldHigh = 1;
     for (const Sample& s : run.samples) {
         fpsHigh = std::max({fpsHigh, s.fps, static_cast<double>(s.fpsCounted)});
-        for (int k = 0; k < categoryCount; ++k)
+        for (int k = 0; k < CategoryCount; ++k)
             heldHigh = std::max(heldHigh, s.held[k]);
     }
     double rangeHigh = std::max({set.townCeiling, set.wildernessCeiling, 300}) * 1.12;
@@ -243,13 +243,13 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     c.legend(ranges, 2, "#888", "6,4", "as set (ceiling)");
 
     c.frame(held, "Held entities", "count");
-    for (int k = 0; k < categoryCount; ++k) {
+    for (int k = 0; k < CategoryCount; ++k) {
         char id[32], label[64];
         snprintf(id, sizeof id, "held-%s", categoryNames[k]);
         snprintf(label, sizeof label, "%s%s", categoryNames[k], set.track[k] ? "" : " (off)");
         c.series(
             id, held, run, 0, [k](const Sample& s) { return static_cast<double>(s.held[k]); },
-            categoryColours[k], 2, nullptr, 2.0 * (k - categoryCount / 2));
+            categoryColours[k], 2, nullptr, 2.0 * (k - (CategoryCount - 1) / 2.0));
         c.legend(held, k, categoryColours[k], nullptr, label);
     }
 

@@ -13,7 +13,7 @@
 
 namespace tarrowsim {
 
-const char* const categoryNames[categoryCount] = {"objects", "weapons", "corpses", "vehicles", "horses"};
+const char* const categoryNames[CategoryCount] = {"objects", "weapons", "corpses", "vehicles", "horses"};
 
 namespace {
 
@@ -45,19 +45,19 @@ int categoryOf(EntityType type) {
     switch (type) {
     case EntityType::Object:
     case EntityType::Landmark:
-        return heldObjects;
+        return HeldObjects;
     case EntityType::Weapon:
-        return heldWeapons;
+        return HeldWeapons;
     case EntityType::Corpse:
-        return heldCorpses;
+        return HeldCorpses;
     case EntityType::Wagon:
-        return heldVehicles;
+        return HeldVehicles;
     case EntityType::Horse:
-        return heldHorses;
+        return HeldHorses;
     case EntityType::Person:
-        return categoryCount;
+        return CategoryCount;
     }
-    return categoryCount;
+    return CategoryCount;
 }
 
 const char* fateName(Fate fate) {
@@ -149,7 +149,7 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
 
     auto takeSample = [&](int64_t atMs) {
         Sample row{};
-        double t = atMs / 1000.0;
+        double t = static_cast<double>(atMs) / 1000.0;
         row.time = t;
         row.fps = frameRateAt(scenario, t);
         row.fpsCounted = lastCount;
@@ -162,7 +162,7 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
         for (const sim::Entity& e : world.entities) {
             if (!e.held || e.handle < firstHandle) continue;
             int category = categoryOf(scenario.entities[static_cast<size_t>(e.handle - firstHandle)].type);
-            if (category < categoryCount) ++row.held[category];
+            if (category < CategoryCount) ++row.held[category];
         }
         row.playerX = world.playerPosition.x;
         row.playerY = world.playerPosition.y;
@@ -238,7 +238,8 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
         int64_t after = sim::gameTime();
         for (; nextSampleMs <= after && nextSampleMs <= endMs; nextSampleMs += sampleMilliseconds)
             takeSample(nextSampleMs);
-        if (!snapshotTaken && mapMs < endMs && after >= mapMs) takeSnapshot(mapMs / 1000.0);
+        if (!snapshotTaken && mapMs < endMs && after >= mapMs)
+            takeSnapshot(static_cast<double>(mapMs) / 1000.0);
 
         int done = static_cast<int>(100 * after / endMs);
         if (observer.progress && done != lastProgress) {
@@ -248,7 +249,7 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
     }
     for (; nextSampleMs <= endMs; nextSampleMs += sampleMilliseconds) // a zero-length tail
         takeSample(nextSampleMs);
-    if (!snapshotTaken) takeSnapshot(endMs / 1000.0);
+    if (!snapshotTaken) takeSnapshot(static_cast<double>(endMs) / 1000.0);
     run.final = stories;
 
     // The scripts never end on their own: withdraw them, as the module's unload would.

@@ -10,8 +10,8 @@
 namespace tarrowsim {
 
 // The categories of the held counts, as the plugin's trackers name them.
-enum Category { heldObjects, heldWeapons, heldCorpses, heldVehicles, heldHorses, categoryCount };
-extern const char* const categoryNames[categoryCount]; // "objects", "weapons", ...
+enum Category { HeldObjects, HeldWeapons, HeldCorpses, HeldVehicles, HeldHorses, CategoryCount };
+extern const char* const categoryNames[CategoryCount]; // "objects", "weapons", ...
 // The category an entity of this type is held in; categoryCount for people, whom nothing holds.
 int categoryOf(EntityType type);
 
@@ -26,7 +26,7 @@ struct Sample {
     bool guard;
     int townRange;
     int wildernessRange;
-    int held[categoryCount];
+    int held[CategoryCount];
     float playerX, playerY;
 };
 
@@ -52,7 +52,7 @@ struct Snapshot {
 };
 
 struct Settings {
-    bool track[categoryCount];
+    bool track[CategoryCount];
     int addRange, horseAddRange;
     int townCeiling, wildernessCeiling;
     bool governorEnabled;

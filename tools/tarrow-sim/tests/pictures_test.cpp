@@ -117,14 +117,14 @@ TEST(TarrowSimChart, LinesAtOneHeldCountStayApart) {
     Scenario scenario = scenarioFrom("duration 10\n");
     std::string svg = chartSvg(scenario, pictured(scenario));
     std::set<double> heights;
-    for (int k = 0; k < categoryCount; ++k) {
+    for (int k = 0; k < CategoryCount; ++k) {
         std::vector<std::pair<double, double>> points =
             polylinePoints(element(svg, std::string("held-") + categoryNames[k]));
         ASSERT_FALSE(points.empty()) << categoryNames[k];
         heights.insert(points.front().second);
         EXPECT_LE(points.front().second, 480 + 150 - 1) << categoryNames[k] << " lies on the frame";
     }
-    EXPECT_EQ(heights.size(), static_cast<size_t>(categoryCount));
+    EXPECT_EQ(heights.size(), static_cast<size_t>(CategoryCount));
 }
 
 TEST(TarrowSimMap, TownsAreDrawnOnlyWhereTheScenarioHasThem) {

@@ -1,6 +1,7 @@
 // tarrow-sim's run and timeline against what the plugin and the world did: the timeline is only worth
 // reading if its numbers are the plugin's own.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "simulation.h"
 
 namespace tarrowsim {
+// NOLINTNEXTLINE(readability-identifier-naming): GoogleTest finds a printer by this name
 void PrintTo(Fate fate, std::ostream* out) {
     *out << fateName(fate);
 }
@@ -43,7 +45,7 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
 struct Seen {
     double time;
     int healthy, worldReady, townRange, wildernessRange, fpsCounted;
-    int held[categoryCount]; // objects, weapons, corpses, vehicles, living peds
+    int held[CategoryCount]; // objects, weapons, corpses, vehicles, living peds
 };
 
 TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
@@ -66,16 +68,16 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
             if (!e.held) continue;
             switch (e.kind) {
             case sim::Kind::Object:
-                ++s.held[heldObjects];
+                ++s.held[HeldObjects];
                 break;
             case sim::Kind::Pickup:
-                ++s.held[heldWeapons];
+                ++s.held[HeldWeapons];
                 break;
             case sim::Kind::Vehicle:
-                ++s.held[heldVehicles];
+                ++s.held[HeldVehicles];
                 break;
             case sim::Kind::Ped:
-                ++s.held[e.corpse ? heldCorpses : heldHorses];
+                ++s.held[e.corpse ? HeldCorpses : HeldHorses];
                 break;
             }
         }
@@ -94,7 +96,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
     rmdir(folder);
 
     ASSERT_EQ(rows.size(),
-              1 + static_cast<size_t>(scenario.duration * 10 + 0.5) + 1); // header, 0 s to the end
+              1 + static_cast<size_t>(llround(scenario.duration * 10)) + 1); // header, 0 s to the end
     ASSERT_EQ(rows.size() - 1, seen.size());
     const std::vector<std::string>& header = rows[0];
     auto column = [&](const char* name) {
@@ -103,9 +105,9 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         ADD_FAILURE() << "no column " << name;
         return size_t{0};
     };
-    const char* heldColumns[categoryCount] = {"held_objects", "held_weapons", "held_corpses", "held_vehicles",
+    const char* heldColumns[CategoryCount] = {"held_objects", "held_weapons", "held_corpses", "held_vehicles",
                                               "held_horses"};
-    int rowsWithHeld[categoryCount] = {}, unhealthyAfterReady = 0, lowestWilderness = 1 << 30;
+    int rowsWithHeld[CategoryCount] = {}, unhealthyAfterReady = 0, lowestWilderness = 1 << 30;
     for (size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string>& row = rows[r];
         const Seen& s = seen[r - 1];
@@ -118,7 +120,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         EXPECT_EQ(atoi(row[column("town_range")].c_str()), s.townRange);
         EXPECT_EQ(atoi(row[column("wilderness_range")].c_str()), s.wildernessRange);
         EXPECT_EQ(atoi(row[column("fps_counted")].c_str()), s.fpsCounted);
-        for (int c = 0; c < categoryCount; ++c) {
+        for (int c = 0; c < CategoryCount; ++c) {
             EXPECT_EQ(atoi(row[column(heldColumns[c])].c_str()), s.held[c]) << heldColumns[c];
             if (s.held[c] > 0) ++rowsWithHeld[c];
         }
@@ -126,7 +128,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         lowestWilderness = std::min(lowestWilderness, s.wildernessRange);
     }
     // The comparison means something only if the run moved every number.
-    for (int c = 0; c < categoryCount; ++c)
+    for (int c = 0; c < CategoryCount; ++c)
         EXPECT_GT(rowsWithHeld[c], 0) << heldColumns[c];
     EXPECT_GT(unhealthyAfterReady, 0);
     EXPECT_LT(lowestWilderness, 550);
@@ -138,7 +140,7 @@ TEST(TarrowSim, TheFpsLinesGiveTheScenariosFrameRateBack) {
     Scenario scenario = scenarioFrom("duration 30\nfps 0 50\nfps 10 50\nfps 10 20\nfps 20 20\nfps 20 144\n");
     SimulationRun run = runOf(scenario, "", -1);
     EXPECT_NEAR(run.frames, 10 * 50 + 10 * 20 + 10 * 144, 2);
-    auto at = [&](double t) { return run.samples[static_cast<size_t>(t * 10 + 0.5)]; };
+    auto at = [&](double t) { return run.samples[static_cast<size_t>(llround(t * 10))]; };
     for (double t : {3.0, 6.5, 9.9})
         EXPECT_EQ(at(t).fpsCounted, 50) << t;
     for (double t : {12.0, 15.5, 19.9})
