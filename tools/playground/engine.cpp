@@ -5,10 +5,13 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine.h"
 
 #include "chart.h"
 #include "check.h"
@@ -36,8 +39,15 @@ using namespace tarrowsim;
 
 namespace {
 
-// The settings file the plugin reads in the playground: a file of the in-memory file system.
-const char settingsFile[] = "/tmp/KelmTarrow.ini";
+// The settings file the plugin reads: in the page a file of the in-memory file system; natively (the
+// tests) one for each process.
+std::string settingsFile() {
+#ifdef __EMSCRIPTEN__
+    return "/tmp/KelmTarrow.ini";
+#else
+    return "/tmp/tarrow-playground-" + std::to_string(getpid()) + ".ini";
+#endif
+}
 
 // Two runs are kept, for the comparison of two settings files on one ride.
 constexpr int slotCount = 2;
@@ -102,12 +112,12 @@ bool writeSettings(const char* text, std::string* path) {
         path->clear(); // no file at all: every default
         return true;
     }
-    FILE* file = fopen(settingsFile, "wb");
+    *path = settingsFile();
+    FILE* file = fopen(path->c_str(), "wb");
     if (file == nullptr) return false;
     size_t length = strlen(text);
     bool whole = fwrite(text, 1, length, file) == length;
     whole = fclose(file) == 0 && whole;
-    *path = settingsFile;
     return whole;
 }
 
@@ -120,13 +130,13 @@ const char* failure(const std::string& message, int line) {
 
 const char* sourceName(tarrowcheck::Source source) {
     switch (source) {
-    case tarrowcheck::Source::file:
+    case tarrowcheck::Source::File:
         return "file";
-    case tarrowcheck::Source::missingSection:
+    case tarrowcheck::Source::MissingSection:
         return "missingSection";
-    case tarrowcheck::Source::missingKey:
+    case tarrowcheck::Source::MissingKey:
         return "missingKey";
-    case tarrowcheck::Source::emptyValue:
+    case tarrowcheck::Source::EmptyValue:
         return "emptyValue";
     }
     return "?";

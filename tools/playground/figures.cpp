@@ -78,16 +78,16 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
     }
 
     // What became of each category's entities: kept at some time, and where they are at the end.
-    int fates[categoryCount][6] = {};
-    int present[categoryCount] = {}, everKept[categoryCount] = {};
+    int fates[CategoryCount][6] = {};
+    int present[CategoryCount] = {}, everKept[CategoryCount] = {};
     for (size_t i = 0; i < run.final.size(); ++i) {
         int category = categoryOf(scenario.entities[i].type);
-        if (category >= categoryCount) continue;
+        if (category >= CategoryCount) continue;
         ++present[category];
         everKept[category] += run.final[i].everHeld ? 1 : 0;
         ++fates[category][static_cast<int>(run.final[i].fate())];
     }
-    for (int c = 0; c < categoryCount; ++c) {
+    for (int c = 0; c < CategoryCount; ++c) {
         if (present[c] == 0) continue;
         const int* f = fates[c];
         line.clear();

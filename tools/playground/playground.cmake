@@ -6,13 +6,18 @@ set(playground_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground)
 set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 set(check_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-check)
 
+# What tarrow-sim links in the Linux build (its tool, the plugin with its state, the stand-in host,
+# the settings reader and the check), with the coroutines on Emscripten's fibers.
 add_executable(tarrow-engine
-    ${plugin_sources} ${sim_sources} sim/coroutine_emscripten.cpp sim/platform_linux.cpp
-    src/host/profile_reader.cpp
+    ${plugin_sources} src/core/plugin_state.cpp
+    ${sim_sources} sim/coroutine_emscripten.cpp sim/platform_linux.cpp
+    src/host/profile_reader.cpp src/host/platform_linux_settings.cpp
     ${tarrow_sim_dir}/scenario.cpp ${tarrow_sim_dir}/settings_file.cpp ${tarrow_sim_dir}/simulation.cpp
     ${tarrow_sim_dir}/report.cpp ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp
-    ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp
+    ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp ${check_dir}/check_linux.cpp
     ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
+# The settings check names its version in its help.
+target_compile_definitions(tarrow-engine PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
 target_include_directories(tarrow-engine PRIVATE ${PROJECT_SOURCE_DIR} src sim ${tarrow_sim_dir} ${check_dir}
     ${playground_dir})
 target_link_libraries(tarrow-engine PRIVATE tarrow_plugin_flags)

@@ -7,7 +7,7 @@
 
 namespace tarrowsim {
 
-constexpr size_t maxScenarioBytes = 256 * 1024;
+constexpr size_t maxScenarioBytes = size_t{256} * 1024;
 constexpr int maxScenarioEntities = 20000;
 constexpr double maxScenarioSeconds = 3600;
 // Frames times entities: what a run costs, about a second in the page per 50 million.

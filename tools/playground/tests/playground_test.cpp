@@ -2,11 +2,13 @@
 // the limits it sets on pasted scenarios.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "engine.h"
 #include "figures.h"
 #include "run_limits.h"
 #include "scenario_runs.h"
@@ -114,6 +116,35 @@ TEST(PlaygroundLimits, ARideBeyondALimitIsRefusedWithIt) {
             EXPECT_EQ(line, c.line) << error;
         }
     }
+}
+
+// The C functions the page calls, natively: their JSON as the page reads it.
+TEST(PlaygroundEngine, AnswersThePageInJson) {
+    std::string check = tarrowCheckSettings("[RANGE]\r\nAdd_To_Tracking_Range=3OO\r\n");
+    EXPECT_NE(
+        check.find("{\"section\":\"RANGE\",\"key\":\"Add_To_Tracking_Range\",\"flag\":false,\"default\":60,"
+                   "\"read\":3,\"effect\":3,\"source\":\"file\",\"line\":2,\"written\":\"3OO\""),
+        std::string::npos)
+        << check;
+    EXPECT_NE(check.find("\"warnings\":[\"Add_To_Tracking_Range = 3OO (line 2) reads as 3"),
+              std::string::npos)
+        << check;
+
+    tarrowRun(0, "", "duration 5\npath 0 0 0\npath 5 50 0\nentity weapon 10 0\n", "ride.scn");
+    std::string run = tarrowAnswer();
+    EXPECT_EQ(run.rfind("{\"ok\":true,\"csv\":\"time_s,fps,", 0), 0u) << run.substr(0, 200);
+    EXPECT_NE(run.find("\\n5.0,60.0,"), std::string::npos) << "the CSV's last row, its line ends escaped";
+    EXPECT_NE(run.find("\"duration\":5.000,\"frames\":300,\"mapAt\":5.0,\"step\":0.1}"), std::string::npos)
+        << run.substr(run.size() - 200);
+    std::string moment = tarrowMoment(0, 2.5);
+    EXPECT_NE(moment.find("ride: the map at 2.5 s"), std::string::npos) << moment.substr(0, 400);
+    EXPECT_EQ(std::string(tarrowMoment(1, 2.5)), "{\"map\":\"\",\"chart\":\"\"}"); // no run in slot 1
+
+    // An error names its line, and the message keeps what the player wrote, escaped for JSON.
+    tarrowRun(0, "", "duration 5\nbo\"g\\us 1\n", "ride.scn");
+    EXPECT_EQ(std::string(tarrowAnswer()),
+              "{\"ok\":false,\"error\":\"unknown keyword 'bo\\\"g\\\\us'\",\"line\":2}");
+    unlink(("/tmp/tarrow-playground-" + std::to_string(getpid()) + ".ini").c_str());
 }
 
 } // namespace
