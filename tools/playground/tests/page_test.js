@@ -127,7 +127,7 @@ test('the timeline CSV equals tarrow-sim\'s for every example ride and settings 
 function checkTable(output) {
   const values = {};
   for (const line of output.split(/\r?\n/)) {
-    const match = /^\s+\[[A-Z]+\]\s+(\S+)\s+(-?\d+)/.exec(line);
+    const match = /^\s+(?:\[[A-Z]+\]\s+)?([A-Z][A-Za-z_]+)\s+(-?\d+)\b/.exec(line);
     if (match) values[match[1]] = Number(match[2]);
   }
   return values;
@@ -173,7 +173,7 @@ test('KelmTarrow.ini set in the form and downloaded reads back as shown, on Linu
     const env = { ...process.env, WINEDEBUG: '-all', WINEPREFIX: process.env.WINEPREFIX || path.join(root, 'build/wineprefix') };
     const wine = spawnSync(process.env.WINE || '/usr/lib/wine/wine64', [options['wine-check'], 'KelmTarrow.ini'],
       { cwd: folder, env, encoding: 'latin1', input: '\r\n' });
-    assert.equal(wine.status, 0, wine.stdout + wine.stderr);
+    assert.ok(wine.status === 0 || wine.status === 1, wine.stdout + wine.stderr); // 1: warnings about the folder
     assert.deepEqual(checkTable(wine.stdout), shown);
   }
   await page.close();
@@ -195,13 +195,19 @@ test('an INI with mistakes gives the settings check\'s warnings, in tarrow-check
     'Deletion_Range_Wildernes=900\r\nDeletion_Range_In_Town=\r\n[PERFORMANCE]\r\nLowest_Acceptable_FPS=0\r\n';
   const folder = path.join(work, 'mistakes');
   fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, 'KelmTarrow.ini'), ini);
-  fs.writeFileSync(path.join(folder, 'ScriptHookRDR2.dll'), '');
-  fs.writeFileSync(path.join(folder, 'KelmTarrow.asi'), '');
-  const result = native(options.check, [path.join(folder, 'KelmTarrow.ini')]);
+  const file = path.join(folder, 'KelmTarrow.ini');
+  fs.writeFileSync(file, ini);
+  // What the check says about the file's text, one line each: tarrow-sim's warnings about a settings file.
+  const loaded = native(options.sim, ['--print-settings', file]);
+  assert.equal(loaded.status, 0, loaded.stderr);
+  const prefix = 'tarrow-sim: ' + file + ': Warning: ';
+  const expected = loaded.stderr.split('\n').filter((line) => line.startsWith(prefix)).map((line) => line.slice(prefix.length));
+  assert.ok(expected.length >= 5, 'the check finds the mistakes: ' + loaded.stderr);
+  // tarrow-check says the same, in the same words, and more only about the folder the file is in.
+  const result = native(options.check, [file]);
   assert.equal(result.status, 1, result.stdout + result.stderr);
-  const expected = checkWarnings(result.stdout);
-  assert.ok(expected.length >= 4, 'tarrow-check finds the mistakes: ' + result.stdout);
+  const printed = checkWarnings(result.stdout);
+  for (const warning of expected) assert.ok(printed.includes(warning), 'tarrow-check says: ' + warning + '\n' + result.stdout);
 
   const page = await openPage();
   await fill(page, '#ini-text', ini);
@@ -243,7 +249,7 @@ test('markup pasted into every text box, and in a link, is shown as text and nev
   await fill(page, '#scenario-text', markup + '\nduration 10\n'); // an error message that quotes it
   await runAndWait(page);
   assert.match(await text(page, '#scenario-error'), /unknown keyword '<img/);
-  await page.waitFor("document.getElementById('ini-warnings').textContent.includes('<b id')");
+  await page.waitFor("document.getElementById('ini-warnings').textContent.includes('<img src (line 2)')");
   const link = pageUrl + '#ini=' + encodeURIComponent(markup) + '&scenario=' + encodeURIComponent(scenario) +
     '&compare=' + encodeURIComponent(markup);
   const linked = await openPage(link);
