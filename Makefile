@@ -49,7 +49,7 @@ test: dll linux sanitize bench-build
 		ctest --preset sanitize -j $(JOBS) -E '^e2e'
 	$(MAKE) --no-print-directory callgrind-check
 
-# clang-tidy over src/, sim/ and scenes/ (the checks and why some are off: .clang-tidy). Any finding fails.
+# clang-tidy over src/, sim/ and player/ (the checks and why some are off: .clang-tidy). Any finding fails.
 lint: deps
 	JOBS=$(JOBS) tools/lint
 
@@ -78,7 +78,7 @@ reproducible: deps
 # tarrow-sim on every example scenario: timelines, charts and maps in build/sim.
 sim: linux
 	mkdir -p build/sim
-	for scenario in tools/tarrow-sim/scenarios/*.scn; do \
+	for scenario in scenarios/*.scn; do \
 		build/linux/tarrow-sim --no-progress --out build/sim "$$scenario" || exit 1; done
 
 # The benchmark, in the bench preset's build (optimised, with line tables): the plugin's instructions

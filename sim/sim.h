@@ -68,16 +68,20 @@ struct Town {
     float x, y, radius; // a town is a circle on the ground plane
 };
 
-// A point of the player's path, and how long the player stays there on arriving.
+// A point of the player's path on the ground: where the player is at that time of the game.
 struct Waypoint {
-    Vector3 at;
-    int32_t pauseMs = 0;
+    double time; // seconds of game time
+    float x, y;
 };
 
-// While the game time t is in [fromMs, toMs), loading, guard and readiness take these values.
+// Where the player is at a time on the path: straight lines between waypoints, standing still
+// before the first and after the last; at the origin on an empty path.
+Vector3 pathPosition(const std::vector<Waypoint>& path, double seconds);
+
+// While the game time t is in [fromMs, toMs), the queries it names answer nonzero.
 struct Phase {
     int32_t fromMs, toMs;
-    int32_t loading = 0, guard = 0, readiness = 0;
+    bool loading = false, guard = false, readiness = false;
 };
 
 struct World {
@@ -102,13 +106,11 @@ struct World {
     // The player's horse: playerHorseQuery writes it through its address while it is not 0, and
     // after every frame in which the player went on along the path it stands where the player does.
     EntityHandle playerHorse = 0;
-    // While path is not empty and playerSpeed > 0, after every frame the player goes on along the
-    // path by playerSpeed (units per second of game time) times the frame's duration, from where it
-    // stands to each waypoint in turn, staying pauseMs at each; after the last it stands still.
+    // While path is not empty, after every frame (before the cleanup) the player stands where the
+    // path puts it at the new game time.
     std::vector<Waypoint> path;
-    float playerSpeed = 0;
-    // While phases is not empty, before every frame loading, guard and readiness are set from the
-    // last phase that holds the game time, or to 0 when none does.
+    // While phases is not empty, before every frame loading, guard and readiness are each 1 while
+    // a phase that names it holds the game time, else 0.
     std::vector<Phase> phases;
     // Keep history(): every hold, release and clearing, with the player's distance at the time.
     bool keepHistory = false;

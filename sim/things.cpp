@@ -19,7 +19,7 @@ const ThingRow thingRows[thingKindCount] = {
     {"weapon", "dropped weapons", "w_repeater_carbine01", Kind::Pickup},
     {"corpse", "corpses", "a_m_m_valfarmer_01", Kind::Ped},
     {"object", "loose objects", "p_crate03x", Kind::Object},
-    {"sign", "signs", "p_sign01x", Kind::Object}, // one of the plugin's landmarks
+    {"landmark", "signs", "p_sign01x", Kind::Object}, // one of the plugin's landmarks
     {"wagon", "wagons", "wagon02x", Kind::Vehicle},
     {"horse", "horses", horseModelName, Kind::Ped},
     {"person", "people", "a_m_m_valfarmer_01", Kind::Ped},

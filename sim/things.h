@@ -11,7 +11,7 @@ namespace sim {
 enum class ThingKind { Weapon, Corpse, LooseObject, Landmark, Wagon, Horse, Person, PlayersHorse, Count };
 constexpr int thingKindCount = static_cast<int>(ThingKind::Count);
 
-const char* thingKey(ThingKind kind);       // "weapon", "corpse", "object", "sign", ..., "players-horse"
+const char* thingKey(ThingKind kind);       // "weapon", "corpse", "object", "landmark", ..., "players-horse"
 const char* thingTitle(ThingKind kind);     // "dropped weapons", ...
 const char* thingModelName(ThingKind kind); // the kind's own model
 Kind enumeratorOf(ThingKind kind);

@@ -171,9 +171,6 @@ struct WorldState {
     int cleanupRound = 0;
     std::vector<Change> history;
     std::vector<Notice> notices;
-    // Where the player is on World::path: the waypoint it heads for, and what is left of its stay.
-    size_t nextWaypoint = 0;
-    double pauseLeftMs = -1; // below 0: not staying anywhere
 };
 
 // Built on first use, like the host's state.
@@ -203,39 +200,11 @@ void noteChange(ChangeKind kind, const Entity& entity, uint64_t byNative) {
                                distance(entity.position, s.world.playerPosition), byNative, script});
 }
 
-// The player goes on along the path for one frame's worth of game time. True when it did.
+// The player stands where the path puts it at the game time. True when there is a path.
 bool walkPath() {
-    WorldState& s = state();
-    World& w = s.world;
-    if (w.path.empty() || w.playerSpeed <= 0) return false;
-    double timeLeft = frameMilliseconds();
-    while (timeLeft > 0 && s.nextWaypoint < w.path.size()) {
-        if (s.pauseLeftMs >= 0) {
-            double stay = s.pauseLeftMs < timeLeft ? s.pauseLeftMs : timeLeft;
-            s.pauseLeftMs -= stay;
-            timeLeft -= stay;
-            if (s.pauseLeftMs <= 0) {
-                s.pauseLeftMs = -1;
-                ++s.nextWaypoint;
-            }
-            continue;
-        }
-        const Waypoint& to = w.path[s.nextWaypoint];
-        double toGo = distance(w.playerPosition, to.at);
-        double reach = w.playerSpeed * timeLeft / 1000.0;
-        if (reach >= toGo) {
-            w.playerPosition = to.at;
-            timeLeft -= toGo * 1000.0 / w.playerSpeed;
-            s.pauseLeftMs = to.pauseMs > 0 ? to.pauseMs : 0;
-            continue;
-        }
-        double part = reach / toGo;
-        Vector3& at = w.playerPosition;
-        at = Vector3{static_cast<float>(at.x + (to.at.x - at.x) * part),
-                     static_cast<float>(at.y + (to.at.y - at.y) * part),
-                     static_cast<float>(at.z + (to.at.z - at.z) * part)};
-        timeLeft = 0;
-    }
+    World& w = state().world;
+    if (w.path.empty()) return false;
+    w.playerPosition = pathPosition(w.path, gameTime() / 1000.0);
     return true;
 }
 
@@ -246,9 +215,9 @@ void applyPhases() {
     w.loading = w.guard = w.readiness = 0;
     for (const Phase& phase : w.phases) {
         if (now < phase.fromMs || now >= phase.toMs) continue;
-        w.loading = phase.loading;
-        w.guard = phase.guard;
-        w.readiness = phase.readiness;
+        if (phase.loading) w.loading = 1;
+        if (phase.guard) w.guard = 1;
+        if (phase.readiness) w.readiness = 1;
     }
 }
 
@@ -475,6 +444,19 @@ const std::vector<Notice>& loadingNotices() {
     return state().notices;
 }
 
+Vector3 pathPosition(const std::vector<Waypoint>& path, double seconds) {
+    if (path.empty()) return Vector3{0, 0, 0};
+    if (seconds <= path.front().time) return Vector3{path.front().x, path.front().y, 0};
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (seconds < path[i].time) {
+            double f = (seconds - path[i - 1].time) / (path[i].time - path[i - 1].time);
+            return Vector3{static_cast<float>(path[i - 1].x + (path[i].x - path[i - 1].x) * f),
+                           static_cast<float>(path[i - 1].y + (path[i].y - path[i - 1].y) * f), 0};
+        }
+    }
+    return Vector3{path.back().x, path.back().y, 0};
+}
+
 float distance(Vector3 a, Vector3 b) {
     double dx = static_cast<double>(a.x) - b.x;
     double dy = static_cast<double>(a.y) - b.y;
@@ -618,8 +600,6 @@ void resetWorld() {
     s.cleanupRound = 0;
     s.history.clear();
     s.notices.clear();
-    s.nextWaypoint = 0;
-    s.pauseLeftMs = -1;
 }
 
 } // namespace detail

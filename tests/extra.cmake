@@ -47,7 +47,7 @@ endif()
 # The same scenes on Linux, with the plugin's code linked in: quick, and under the sanitizers.
 add_executable(tarrow_run_linux tests/e2e/linux_runner.cpp)
 target_link_libraries(tarrow_run_linux PRIVATE tarrow_warnings)
-target_link_libraries(tarrow_run_linux PRIVATE tarrow_plugin tarrow_scenes)
+target_link_libraries(tarrow_run_linux PRIVATE tarrow_player_linked)
 foreach(e2e_test categories loading unload_while_sleeping)
     add_test(NAME scenes_linux.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
     set_tests_properties(scenes_linux.${e2e_test} PROPERTIES ENVIRONMENT "TARROW_RUN=$<TARGET_FILE:tarrow_run_linux>")

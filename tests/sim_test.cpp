@@ -438,12 +438,11 @@ TEST_F(StandInHost, ThePlayersHorseFollowsThePlayerAlongThePathOnly) {
     world().playerPosition = {0, 0, 0};
     runFrame();
     EXPECT_EQ(findEntity(9)->position.x, 50);
-    world().path = {{.at = {100, 0, 0}}};
-    world().playerSpeed = 1000;
+    world().path = {{0, 0, 0}, {0.1, 100, 0}};
     setFrameMilliseconds(10);
-    runFrame();
-    EXPECT_EQ(world().playerPosition.x, 10);
-    EXPECT_EQ(findEntity(9)->position.x, 10);
+    runFrame(); // ends at 26 ms
+    EXPECT_FLOAT_EQ(world().playerPosition.x, 26);
+    EXPECT_FLOAT_EQ(findEntity(9)->position.x, 26);
 }
 
 TEST_F(StandInHost, AReleaseClearsHeldAndRewritesTheSlotOnlyWhenAsked) {

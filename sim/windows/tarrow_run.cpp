@@ -1,5 +1,5 @@
 // tarrow-run: sets up a game folder, loads the plugin from it into the stand-in ScriptHookRDR2.dll
-// as the script host would, plays a scene and prints the report.
+// as the script host would, plays a scenario and prints the report.
 #include <fcntl.h>
 #include <getopt.h>
 #include <io.h>
@@ -9,33 +9,34 @@
 
 #include <string>
 
-extern "C" __declspec(dllimport) int tarrowPlay(const char* scene, const char* pluginPath,
+extern "C" __declspec(dllimport) int tarrowPlay(const char* scenario, const char* pluginPath,
                                                 const char* settingsNote, int flags);
-extern "C" __declspec(dllimport) void tarrowListScenes();
+extern "C" __declspec(dllimport) void tarrowListScenarios();
 
 namespace {
 
 constexpr int playCompare = 1, playFast = 2, playMachine = 4;
 
-// All of the help on one stream: the scene list comes from the DLL on stdout.
+// All of the help on one stream: the scenario list comes from the DLL on stdout.
 void help() {
-    printf("usage: tarrow-run [options] [SCENE]\n"
+    printf("usage: tarrow-run [options] [SCENARIO | FILE.scn]\n"
            "  --game DIR     the game folder: made if missing, and the current directory from then on\n"
            "  --asi FILE     copy FILE into the game folder first\n"
            "  --ini FILE     copy FILE into the game folder as KelmTarrow.ini first\n"
            "  --plugin FILE  load FILE wherever it is, not the .asi in the game folder\n"
-           "  --no-plugin    play the scene without the plugin\n"
+           "  --no-plugin    play the scenario without the plugin\n"
            "  --compare      play it without the plugin first and report both\n"
            "  --fast         do not pace the frames in real time\n"
            "  --machine      print key=value lines for tests instead of the report\n"
            "  --help         print this\n"
-           "Without --plugin, the one .asi in the game folder is loaded. The scenes (default demo):\n");
+           "Without --plugin, the one .asi in the game folder is loaded. The built-in scenarios (default "
+           "demo):\n");
     fflush(stdout);
-    tarrowListScenes();
+    tarrowListScenarios();
 }
 
 int misused() {
-    fprintf(stderr, "tarrow-run: tarrow-run --help lists the options and the scenes\n");
+    fprintf(stderr, "tarrow-run: tarrow-run --help lists the options and the scenarios\n");
     return 2;
 }
 
@@ -61,7 +62,7 @@ bool copyInto(const std::string& from, const std::string& to) {
 
 int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY); // lines end in \n alone, for the tests that read them
-    const char* scene = "demo";
+    const char* scenario = "demo";
     std::string game, asi, ini, plugin;
     bool noPlugin = false;
     int flags = 0;
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - optind > 1) return misused();
-    if (optind < argc) scene = argv[optind];
+    if (optind < argc) scenario = argv[optind];
 
     if (!game.empty()) {
         CreateDirectoryA(game.c_str(), nullptr);
@@ -152,5 +153,5 @@ int main(int argc, char** argv) {
     const char* settings = GetFileAttributesA(".\\KelmTarrow.ini") != INVALID_FILE_ATTRIBUTES
                                ? "KelmTarrow.ini in the game folder"
                                : "no KelmTarrow.ini in the game folder, so every setting at its default";
-    return tarrowPlay(scene, noPlugin ? nullptr : plugin.c_str(), settings, flags);
+    return tarrowPlay(scenario, noPlugin ? nullptr : plugin.c_str(), settings, flags);
 }

@@ -398,7 +398,7 @@ test_categories() {
             if (min > add && holds) print id, sort, "held, though never nearer than", min
             if (!holds) next
             if (f("heldDist") + 0 > add) print id, sort, "held at", f("heldDist"), "beyond the add range"
-            range = (sort == "sign") ? 1200 : (sort == "horse") ? 600 : (zone == "town") ? 300 : 600
+            range = (sort == "landmark") ? 1200 : (sort == "horse") ? 600 : (zone == "town") ? 300 : 600
             by = (sort == "corpse" || sort == "horse") ? "pedRelease" : (sort == "wagon") ? "vehicleRelease" : "objectRelease"
             if (f("releases") + 0 > 0) {
                 d = f("releasedDist") + 0
@@ -412,14 +412,14 @@ test_categories() {
         }')
     expect "things that broke a rule" "${broken:-none}" none
     local sort
-    for sort in weapon corpse object sign wagon horse; do
+    for sort in weapon corpse object landmark wagon horse; do
         check "$sort: held and later released" test "$(lines thing run=plugin sort=$sort | awk '/ releases=[1-9]/' | grep -c .)" -gt 0
     done
     check "in a town: released just beyond 300" test "$(lines thing run=plugin zone=town sort=weapon | awk '/ releases=1 /' | grep -c .)" -gt 0
     check "in the wilderness: released just beyond 600" test "$(lines thing run=plugin zone=wild sort=corpse | awk '/ releases=1 /' | grep -c .)" -gt 0
-    check "a sign released just beyond 1200" test "$(lines thing run=plugin sort=sign | awk '/ releases=1 /' | grep -c .)" -gt 0
+    check "a sign released just beyond 1200" test "$(lines thing run=plugin sort=landmark | awk '/ releases=1 /' | grep -c .)" -gt 0
     local camp_sign
-    camp_sign=$(lines thing run=plugin sort=sign place=camp)
+    camp_sign=$(lines thing run=plugin sort=landmark place=camp)
     check "a sign kept at $(field maxHeldDist <<<"$camp_sign"), beyond the wilderness range, to the end" \
         awk -v d="$(field maxHeldDist <<<"$camp_sign")" -v e="$(field heldAtEnd <<<"$camp_sign")" 'BEGIN { exit !(d > 600 && d <= 1200 && e == 1) }'
     expect "the horse in town is never held" "$(one thing holds run=plugin sort=horse zone=town)" 0
@@ -460,13 +460,13 @@ test_demo() {
     expect "the ride without the plugin" "$(count run run=baseline plugin=0)" 1
     within "real milliseconds of the ride with the plugin: paced, not played at once" "$(one run realMs run=plugin)" 16500 30000
     # Without the plugin the game clears what the player passes, well within the town range.
-    local keepable=" sort=(weapon|corpse|object|sign|wagon) | sort=horse zone=wild "
+    local keepable=" sort=(weapon|corpse|object|landmark|wagon) | sort=horse zone=wild "
     local near_clears
     near_clears=$(lines thing run=baseline | grep -E "$keepable" | awk '/ cleared=1 / { for (j = 2; j <= NF; j++) if ($j ~ /^clearedDist=/) if (substr($j, 13) + 0 < 300) n++ } END { print n + 0 }')
     expect "without the plugin: things cleared within 300 units of the player" "$near_clears" \
         "$(lines thing run=baseline | grep -E "$keepable" | grep -c .)"
     local sort
-    for sort in weapon corpse object sign wagon horse; do
+    for sort in weapon corpse object landmark wagon horse; do
         check "with the plugin: $sort held" test "$(lines thing run=plugin sort=$sort | awk '!/ holds=0 /' | grep -c .)" -gt 0
     done
     expect "with the plugin: held things cleared while held" \

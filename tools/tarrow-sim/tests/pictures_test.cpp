@@ -159,7 +159,7 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
         std::string error;
         if (c.text.empty())
             ASSERT_TRUE(
-                loadScenario(sourceDir + "/tools/tarrow-sim/scenarios/shootout.scn", &scenario, &error));
+                loadScenario(sourceDir + "/scenarios/shootout.scn", &scenario, &error));
         else
             scenario = scenarioFrom(c.text);
         std::string svg = mapSvg(scenario, pictured(scenario));

@@ -11,7 +11,7 @@
 #include "sim/sim.h"
 #include "core/shared_state.h"
 #include "report.h"
-#include "scenario.h"
+#include "player/scenario.h"
 #include "scenario_runs.h"
 #include "simulation.h"
 
@@ -49,7 +49,7 @@ struct Seen {
 TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
     Scenario scenario;
     std::string error;
-    ASSERT_TRUE(loadScenario(sourceDir + "/tools/tarrow-sim/scenarios/town-and-trail.scn", &scenario, &error))
+    ASSERT_TRUE(loadScenario(sourceDir + "/scenarios/town-and-trail.scn", &scenario, &error))
         << error;
 
     std::vector<Seen> seen;
@@ -66,16 +66,16 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
             if (!e.held) continue;
             switch (e.kind) {
             case sim::Kind::Object:
-                ++s.held[heldObjects];
+                ++s.held[player::HeldObjects];
                 break;
             case sim::Kind::Pickup:
-                ++s.held[heldWeapons];
+                ++s.held[player::HeldWeapons];
                 break;
             case sim::Kind::Vehicle:
-                ++s.held[heldVehicles];
+                ++s.held[player::HeldVehicles];
                 break;
             case sim::Kind::Ped:
-                ++s.held[e.corpse ? heldCorpses : heldHorses];
+                ++s.held[e.corpse ? player::HeldCorpses : player::HeldHorses];
                 break;
             }
         }
@@ -173,7 +173,7 @@ TEST(TarrowSim, FatesFollowEachEntitysRoad) {
     ASSERT_EQ(run.final.size(), 7u);
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(run.final[i].fate(), atEnd[i]) << "entity " << i << " at the end";
-        EXPECT_EQ(run.snapshot.entities[i].fate(), at32[i]) << "entity " << i << " at 32 s";
+        EXPECT_EQ(run.snapshot.things[i].fate(), at32[i]) << "entity " << i << " at 32 s";
     }
     EXPECT_DOUBLE_EQ(run.snapshot.time, 32);
     EXPECT_NEAR(run.snapshot.playerX, 640, 1);
