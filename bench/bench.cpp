@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "sim/things.h"
 #include "core/entry.h"
 #include "core/roster.h"
 #include "core/shared_state.h"
@@ -196,11 +197,7 @@ int32_t askNameHash(const char* name) {
 }
 
 bool literalIsLandmark(EntityHandle object) {
-    for (uint32_t hash : landmarkNumericHashes)
-        if (static_cast<uint32_t>(askModel(object)) == hash) return true;
-    for (const char* name : landmarkModelNames)
-        if (askModel(object) == askNameHash(name)) return true;
-    return false;
+    return sim::literalLandmarkReading([object] { return askModel(object); }, askNameHash);
 }
 
 std::vector<EntityHandle> literalObjects;

@@ -57,25 +57,15 @@ uint32_t plainModel(int i) {
 
 } // namespace
 
-const std::vector<uint32_t>& landmarkHashes() {
-    static const std::vector<uint32_t> hashes = [] {
-        std::vector<uint32_t> all(landmarkNumericHashes, landmarkNumericHashes + landmarkNumericCount);
-        for (const char* name : landmarkModelNames)
-            all.push_back(sim::modelNameHash(name));
-        return all;
-    }();
-    return hashes;
-}
-
 bool isLandmarkHash(uint32_t model) {
-    for (uint32_t hash : landmarkHashes())
+    for (uint32_t hash : sim::landmarkHashes())
         if (hash == model) return true;
     return false;
 }
 
 void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle, uint32_t seed) {
     Random random(seed);
-    const std::vector<uint32_t>& landmarks = landmarkHashes();
+    const std::vector<uint32_t>& landmarks = sim::landmarkHashes();
     // What each kind of entity is, from the builder; the mix decides where it lies, what is held,
     // which peds are corpses and which models the object tracker meets.
     const sim::ThingKind thingKind = kind == sim::Kind::Pickup    ? sim::ThingKind::Weapon

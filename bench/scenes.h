@@ -33,6 +33,5 @@ void install(const Scene& scene);
 // Puts back every held flag that a pass changed.
 void restoreHeld(const Scene& scene);
 
-// The 126 landmark model hashes as the stand-in game answers them.
-const std::vector<uint32_t>& landmarkHashes();
+// Whether the model is one of the plugin's landmarks (sim::landmarkHashes()).
 bool isLandmarkHash(uint32_t model);

@@ -59,10 +59,10 @@ struct Entity {
     bool term = false;       // vehicleTermTest (v, -1)
     bool indexGuard = false; // vehicleIndexGuard
     EntityHandle driver = 0; // vehiclePedQuery
+    // vehicleQuery (v, &first, &second) writes these through its two addresses, when it writes at all.
+    bool writesVehicleQuery = false;
+    int32_t vehicleQueryValues[2] = {0, 0};
 };
-
-// The model of the builder's horses (things.h).
-uint32_t horseModel();
 
 struct Town {
     float x, y, radius; // a town is a circle on the ground plane
@@ -99,8 +99,9 @@ struct World {
     float cleanupDistance = 0;
     int32_t cleanupMs = 0;
 
-    // horseModelTest answers nonzero for these models, zero for any other.
-    std::vector<uint32_t> horseModels{horseModel()};
+    // horseModelTest answers nonzero for these models, zero for any other; reset() lists the
+    // builder's horse model (things.h).
+    std::vector<uint32_t> horseModels;
     // vehicleModelExcluded answers nonzero for these models, zero for any other.
     std::vector<uint32_t> excludedVehicleModels;
     // The player's horse: playerHorseQuery writes it through its address while it is not 0, and

@@ -7,6 +7,7 @@
 
 #include "sim.h"
 #include "sim_internal.h"
+#include "things.h"
 
 namespace sim {
 namespace {
@@ -173,9 +174,20 @@ struct WorldState {
     std::vector<Notice> notices;
 };
 
+// A world as reset() leaves it: empty, with the builder's horse model known to the game.
+World freshWorld() {
+    World w;
+    w.horseModels = {horseModel()};
+    return w;
+}
+
 // Built on first use, like the host's state.
 WorldState& state() {
-    static WorldState s;
+    static WorldState s = [] {
+        WorldState fresh;
+        fresh.world = freshWorld();
+        return fresh;
+    }();
     return s;
 }
 
@@ -331,6 +343,14 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
         std::vector<Notice>& notices = state().notices;
         if (text != nullptr && notices.size() < 10000)
             notices.push_back(Notice{gameTime(), std::string(text, strnlen(text, 256))});
+        return Answer{};
+    }
+    case Role::vehicleQuery: {
+        const Entity* vehicle = lookupEntity(intAt(0));
+        if (vehicle == nullptr || !vehicle->writesVehicleQuery) return Answer{};
+        for (int i = 0; i < 2; ++i)
+            if (void* place = addressAt(1 + i))
+                memcpy(place, &vehicle->vehicleQueryValues[i], sizeof(int32_t));
         return Answer{};
     }
     case Role::playerHorseQuery: {
@@ -587,7 +607,7 @@ void worldAfterFrame() {
 
 void resetWorld() {
     WorldState& s = state();
-    s.world = World{};
+    s.world = freshWorld();
     s.cleared.clear();
     s.handlers.clear();
     s.index = EntityIndex{};

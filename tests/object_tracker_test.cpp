@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/roster.h"
+#include "sim/things.h"
 #include "trackers/landmark_models.h"
 #include "support.h"
 
@@ -68,16 +69,10 @@ std::vector<Step> released(EntityHandle h, int slot = 0) {
     return {guard(), exclusionOf(h), releaseOf(native::objectRelease, slot)};
 }
 
-// The landmark test as first written: the object's model and each name's hash asked anew for
-// every comparison.
+// The landmark test as first written, for this object.
 bool literalIsLandmark(EntityHandle h) {
-    for (uint32_t hash : landmarkNumericHashes)
-        if (static_cast<uint32_t>(callInt(native::modelQuery, h)) == hash) return true;
-    for (const char* name : landmarkModelNames) {
-        int32_t model = callInt(native::modelQuery, h);
-        if (model == callInt(native::nameHash, name)) return true;
-    }
-    return false;
+    return sim::literalLandmarkReading([h] { return callInt(native::modelQuery, h); },
+                                       [](const char* name) { return callInt(native::nameHash, name); });
 }
 
 int nativeEvents() {
@@ -92,11 +87,11 @@ struct ObjectTrackerTest : HostTest {
     void arrange() override {
         readyToTrack();
         sim::world().playerCharacter = player;
-        sim::addEntity(Kind::Ped, excludedEntity, {3, 0, 0}).model = excludedModel;
+        sim::addThing(sim::ThingKind::Person, excludedEntity, {3, 0, 0}).model = excludedModel;
         sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
     }
     static void addObject(EntityHandle h, float x, uint32_t model, bool held) {
-        sim::Entity& entity = sim::addEntity(Kind::Object, h, at(x));
+        sim::Entity& entity = sim::addThing(sim::ThingKind::LooseObject, h, at(x));
         entity.model = model;
         entity.held = held;
     }
@@ -118,9 +113,10 @@ TEST_F(ObjectTrackerTest, EachOfTheSkipGroupAloneSkipsAtAnyDistanceAfterAllThree
             SCOPED_TRACE(testing::Message() << "filter " << filter << " at " << placement.x);
             startFresh();
             addObject(negative, placement.x, plainModel, placement.held);
-            if (filter == First) sim::answerFor(native::objectFilterFirst, negative, sim::intAnswer(1));
-            if (filter == Exclusion) sim::findEntity(negative)->excluded = 0x100000000ull; // high half only
-            if (filter == Second) sim::answerFor(native::objectFilterSecond, negative, sim::intAnswer(-1));
+            sim::Entity& entity = *sim::findEntity(negative);
+            if (filter == First) entity.filterFirst = 1;
+            if (filter == Exclusion) entity.excluded = 0x100000000ull; // high half only
+            if (filter == Second) entity.filterSecond = -1;
             expectSteps(onePass(), pass(skipGroup(negative)));
             EXPECT_EQ(sim::findEntity(negative)->held, placement.held);
         }
@@ -129,6 +125,7 @@ TEST_F(ObjectTrackerTest, EachOfTheSkipGroupAloneSkipsAtAnyDistanceAfterAllThree
 
 TEST_F(ObjectTrackerTest, SkipGroupFiltersAreReadAsThirtyTwoBits) {
     addObject(object, 10, plainModel, false);
+    // Answers past what the world's fields hold, on purpose: only the high halves set.
     sim::answerFor(native::objectFilterFirst, object, sim::word64Answer(0x100000000ull));
     sim::answerFor(native::objectFilterSecond, object, sim::word64Answer(0xFFFFFFFF00000000ull));
     onePass();
@@ -148,14 +145,15 @@ TEST_F(ObjectTrackerTest, LetThroughGroupStopsAtTheFirstNonzeroAndOnlyTheLastSki
         {.answers = {0, 1, 0, 1}, .asked = 2, .skipped = false},
         {.answers = {0, 0, -1, 1}, .asked = 3, .skipped = false},
     };
-    const uint64_t group[] = {native::objectPassFirst, native::objectPassSecond, native::objectPassThird,
-                              native::objectSkipLast};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.answers[0] << c.answers[1] << c.answers[2] << c.answers[3]);
         startFresh();
         addObject(object, 10, plainModel, false);
-        for (int i = 0; i < 4; ++i)
-            sim::answerFor(group[i], object, sim::intAnswer(c.answers[i]));
+        sim::Entity& entity = *sim::findEntity(object);
+        entity.passFirst = c.answers[0];
+        entity.passSecond = c.answers[1];
+        entity.passThird = c.answers[2];
+        entity.skipLast = c.answers[3];
         std::vector<Step> steps = join({skipGroup(object), letThroughGroup(object, c.asked)});
         if (!c.skipped) {
             steps = join(
@@ -318,13 +316,8 @@ TEST_F(ObjectTrackerTest, ACountOfZeroOrLessStillAsksForTheExcludedModelEntity) 
 // ---- the landmark test: the set, asked once, decides as the literal reading ----
 
 struct LandmarkModelsTest : HostTest {
-    void arrange() override { sim::addEntity(Kind::Object, object, origin); }
-    static std::vector<uint32_t> members() {
-        std::vector<uint32_t> hashes(landmarkNumericHashes, landmarkNumericHashes + landmarkNumericCount);
-        for (const char* name : landmarkModelNames)
-            hashes.push_back(sim::modelNameHash(name));
-        return hashes;
-    }
+    void arrange() override { sim::addThing(sim::ThingKind::LooseObject, object, origin); }
+    static const std::vector<uint32_t>& members() { return sim::landmarkHashes(); }
 };
 
 TEST_F(LandmarkModelsTest, DecidesAsTheLiteralReadingForEveryMemberAndManyNonMembers) {

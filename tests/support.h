@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "sim/things.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
 

@@ -87,7 +87,7 @@ TEST_F(SweepTest, EveryRoadOfOnePickup) {
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         startFresh();
-        sim::addEntity(Kind::Pickup, pickup, at(road.x)).held = road.held;
+        sim::addThing(sim::ThingKind::Weapon, pickup, at(road.x)).held = road.held;
         if (road.inTown) sim::world().towns.push_back({road.x, 0, 5});
         expectSteps(onePass(weaponTracker), pass(Kind::Pickup, road.steps));
         EXPECT_EQ(sim::findEntity(pickup)->held, road.heldAfter);
@@ -111,8 +111,8 @@ TEST_F(SweepTest, FrameRateGateStopsHoldsOnlyWhileTheGovernorIsOn) {
         startFresh();
         sharedState.frameRateHealthy = gate.healthy;
         sharedState.governorEnabled = gate.governorEnabled;
-        sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
-        sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+        sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
+        sim::addThing(sim::ThingKind::Weapon, pickup + 1, {900, 0, 0}).held = true;
         onePass(weaponTracker);
         EXPECT_EQ(sim::findEntity(pickup)->held, gate.heldAfter);
         EXPECT_FALSE(sim::findEntity(pickup + 1)->held) << "releases go on whatever the frame rate";
@@ -121,7 +121,7 @@ TEST_F(SweepTest, FrameRateGateStopsHoldsOnlyWhileTheGovernorIsOn) {
 
 TEST_F(SweepTest, GateClosedMakesNoCallAfterTheDistance) {
     sharedState.frameRateHealthy = false;
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     expectSteps(onePass(weaponTracker),
                 pass(Kind::Pickup, {positionOf(pickup), heldOf(pickup), distance(origin, {10, 0, 0})}));
 }
@@ -129,8 +129,8 @@ TEST_F(SweepTest, GateClosedMakesNoCallAfterTheDistance) {
 TEST_F(SweepTest, GuardWithoutReadinessMeasuresEverythingButHoldsAndReleasesNothing) {
     sim::world().guard = 1;
     sim::world().readiness = 0;
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
-    sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup + 1, {900, 0, 0}).held = true;
     std::vector<Step> steps = {call(native::playerCharacterQuery),
                                guard(),
                                call(native::playerIdQuery),
@@ -155,7 +155,7 @@ TEST_F(SweepTest, GuardWithoutReadinessMeasuresEverythingButHoldsAndReleasesNoth
 TEST_F(SweepTest, PauseTestSleepsTenSecondsAndAFrameWithoutEnumerating) {
     sim::world().guard = 1;
     sim::world().readiness = 1;
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     sim::startScript(weaponTracker);
     sim::runFrame();
     expectSteps(0, {call(native::playerCharacterQuery), guard(), call(native::playerIdQuery),
@@ -171,13 +171,13 @@ TEST_F(SweepTest, PauseTestSleepsTenSecondsAndAFrameWithoutEnumerating) {
 
 TEST_F(SweepTest, WorldNotReadyAsksOnlyForThePlayersCharacter) {
     sharedState.worldReady = false;
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     expectSteps(onePass(weaponTracker), {call(native::playerCharacterQuery), waited(0)});
 }
 
 TEST_F(SweepTest, ExclusionKeepsAHeldPickupWhateverMadeTheHold) {
-    sim::addEntity(Kind::Pickup, pickup, {900, 0, 0}).held = true; // held by someone else
-    sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+    sim::addThing(sim::ThingKind::Weapon, pickup, {900, 0, 0}).held = true; // held by someone else
+    sim::addThing(sim::ThingKind::Weapon, pickup + 1, {900, 0, 0}).held = true;
     sim::findEntity(pickup + 1)->excluded = 0x100000000ull; // only the high half: still nonzero
     onePass(weaponTracker);
     EXPECT_FALSE(sim::findEntity(pickup)->held);
@@ -201,7 +201,7 @@ TEST_F(SweepTest, TheExclusionQueryOfAHandleWithItsHighBitSetGetsItSignExtended)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startFresh();
-        sim::Entity& entity = sim::addEntity(Kind::Pickup, negative, far);
+        sim::Entity& entity = sim::addThing(sim::ThingKind::Weapon, negative, far);
         entity.held = true;
         entity.excluded = c.excluded;
         const Step exclusion = call(native::exclusionQuery, {0xFFFFFFFFFFFFFFD6ull}); // -0x2A, 64 bits
@@ -215,7 +215,7 @@ TEST_F(SweepTest, TheExclusionQueryOfAHandleWithItsHighBitSetGetsItSignExtended)
 
 TEST_F(SweepTest, AddRangeBeyondTheDeletionRangeFlipsEveryPass) {
     startFresh("[RANGE]\nAdd_To_Tracking_Range=700\n");
-    sim::addEntity(Kind::Pickup, pickup, {650, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {650, 0, 0});
     sim::startScript(weaponTracker);
     for (int frame = 0; frame < 4; ++frame) {
         sim::runFrame();
@@ -228,7 +228,7 @@ TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
         SCOPED_TRACE(count);
         startFresh();
         for (int i = 0; i < 3; ++i)
-            sim::addEntity(Kind::Pickup, pickup + i, {10, 0, 0});
+            sim::addThing(sim::ThingKind::Weapon, pickup + i, {10, 0, 0});
         sim::overrideCount(Kind::Pickup, count);
         sim::startScript(weaponTracker);
         sim::runFrame();
@@ -244,9 +244,9 @@ TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
 
 TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) {
     constexpr EntityHandle near = 0x50, far = 0x51, living = 0x52;
-    sim::addEntity(Kind::Ped, near, {60, 0, 0}).corpse = true;
-    sim::addEntity(Kind::Ped, far, {61, 0, 0}).corpse = true;
-    sim::addEntity(Kind::Ped, living, {5, 0, 0});
+    sim::addThing(sim::ThingKind::Corpse, near, {60, 0, 0});
+    sim::addThing(sim::ThingKind::Corpse, far, {61, 0, 0});
+    sim::addThing(sim::ThingKind::Person, living, {5, 0, 0});
     std::vector<Step> steps = {positionOf(near),
                                heldOf(near),
                                distance(origin, {60, 0, 0}),
@@ -270,7 +270,7 @@ TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) 
 }
 
 TEST_F(SweepTest, AHeldCorpseIsReleasedWithThePedNativeWithoutAskingTheCorpseTest) {
-    sim::addEntity(Kind::Ped, 0x50, {900, 0, 0}).held = true;
+    sim::addThing(sim::ThingKind::Corpse, 0x50, {900, 0, 0}).held = true;
     expectSteps(onePass(corpseTracker),
                 pass(Kind::Ped,
                      {positionOf(0x50), heldOf(0x50), townTestAt({900, 0, 0}), distance(origin, {900, 0, 0}),
@@ -281,7 +281,7 @@ TEST_F(SweepTest, AHeldCorpseIsReleasedWithThePedNativeWithoutAskingTheCorpseTes
 
 TEST_F(SweepTest, ATrackerWhoseFlagIsOffReturnsAtOnce) {
     startFresh("[TARROW]\nTrack_Weapons=0\nTrack_Corpses=0\n");
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     sim::startScript(weaponTracker);
     sim::startScript(corpseTracker);
     sim::runFrames(3);
@@ -292,7 +292,7 @@ TEST_F(SweepTest, ATrackerWhoseFlagIsOffReturnsAtOnce) {
 }
 
 TEST_F(SweepTest, OnePassPerFrame) {
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     sim::startScript(weaponTracker);
     sim::runFrames(5);
     int passes = 0, waits = 0;
