@@ -1,9 +1,9 @@
 #include "linked_plugin.h"
 
 #include "core/entry.h"
+#include "core/plugin_state.h"
 #include "core/shared_state.h"
 #include "sim/sim.h"
-#include "trackers/landmark_models.h"
 
 namespace player {
 
@@ -16,8 +16,8 @@ constexpr int64_t calendarStart = 1000000; // reset()'s
 
 ModuleHandle loadPlugin(void* context) {
     ModuleHandle module = reinterpret_cast<ModuleHandle>(&moduleTag);
-    loadSharedState(static_cast<LinkedPlugin*>(context)->settingsFile); // as the static initialisers do
-    forgetLandmarkHashes();
+    // As a fresh load of the module: its state as right after load, the settings read from the file.
+    resetPluginState(static_cast<LinkedPlugin*>(context)->settingsFile);
     DllMain(module, DLL_PROCESS_ATTACH, nullptr);
     return module;
 }

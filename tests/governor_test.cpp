@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/roster.h"
+#include "governor/governor.h"
 #include "support.h"
 
 using namespace test;
@@ -80,7 +81,7 @@ TEST_F(GovernorTest, TheLoadingAndReadyPassesMakeExactlyTheirCalls) {
                 {call(native::loadingTest), call(native::loadingNoticeBegin)});
     EXPECT_EQ(events[2].hash, native::loadingNoticeText);
     ASSERT_EQ(events[2].arguments.size(), 1u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(events[2].arguments[0]), "Tarrow Initializing...");
+    EXPECT_STREQ(reinterpret_cast<const char*>(events[2].arguments[0]), loadingMessage);
     EXPECT_TRUE(matches(events[3], waited(10000), nullptr));
     while (eventsOf(0).size() < 5)
         sim::runFrame();

@@ -2,6 +2,9 @@
 #pragma once
 #include <stdint.h>
 
+// A held landmark is released beyond this distance from the player, whatever the zone.
+constexpr float landmarkReleaseDistance = 1200.0f;
+
 constexpr int landmarkNumericCount = 3;
 constexpr int landmarkNameCount = 123;
 extern const uint32_t landmarkNumericHashes[landmarkNumericCount];

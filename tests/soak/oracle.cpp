@@ -13,6 +13,7 @@
 #include "host/natives.h"
 #include "sim/coroutine.h" // the running script: how the soak tells the six apart
 #include "trackers/horse_tracker.h"
+#include "trackers/landmark_models.h"
 #include "trackers/vehicle_tracker.h"
 #include "world.h"
 
