@@ -15,29 +15,6 @@ namespace player {
 
 using namespace sim;
 
-const char* const categoryNames[categoryCount] = {"objects", "weapons", "corpses", "vehicles", "horses"};
-
-int categoryOf(ThingKind kind) {
-    switch (kind) {
-    case ThingKind::LooseObject:
-    case ThingKind::Landmark:
-        return HeldObjects;
-    case ThingKind::Weapon:
-        return HeldWeapons;
-    case ThingKind::Corpse:
-        return HeldCorpses;
-    case ThingKind::Wagon:
-        return HeldVehicles;
-    case ThingKind::Horse:
-        return HeldHorses;
-    case ThingKind::Person:
-    case ThingKind::PlayersHorse:
-    case ThingKind::Count:
-        break;
-    }
-    return categoryCount;
-}
-
 const char* fateName(Fate fate) {
     switch (fate) {
     case Fate::NotYetThere:
@@ -326,7 +303,7 @@ void takeSample(Playing& p, int64_t atMs) {
     row.wildernessRange = view.wildernessRange;
     for (const Entity& e : w.entities) {
         if (!e.held || e.handle < firstThing || e.handle >= firstAddProbe) continue;
-        int category = categoryOf(p.scenario.entities[static_cast<size_t>(e.handle - firstThing)].kind);
+        int category = sim::categoryOf(p.scenario.entities[static_cast<size_t>(e.handle - firstThing)].kind);
         if (category < categoryCount) ++row.held[category];
     }
     row.playerX = w.playerPosition.x;

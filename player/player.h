@@ -19,6 +19,7 @@
 
 #include "host/script_host.h"
 #include "scenario.h"
+#include "sim/categories.h"
 #include "sim/sim.h"
 
 namespace player {
@@ -62,11 +63,7 @@ constexpr EntityHandle firstRangeProbe = 300000;
 
 // ---- what a run found ----
 
-// The category a thing is held in, as the plugin's trackers are named; categoryCount for people
-// and the player's horse, whom no tracker keeps.
-enum Category { HeldObjects, HeldWeapons, HeldCorpses, HeldVehicles, HeldHorses, categoryCount };
-extern const char* const categoryNames[categoryCount]; // "objects", "weapons", ...
-int categoryOf(ThingKind kind);
+using sim::categoryCount;
 
 enum class Fate { NotYetThere, Held, Released, Cleared, NearNeverHeld, NeverNear };
 const char* fateName(Fate fate);

@@ -14,6 +14,7 @@
 #include "trackers/horse_tracker.h"
 #include "trackers/landmark_models.h"
 #include "trackers/vehicle_tracker.h"
+#include "sim/categories.h"
 #include "support.h"
 
 using namespace test;
@@ -38,30 +39,18 @@ struct TrackerCase {
     uint64_t release;
 };
 
-const TrackerCase weapons{.name = "weapon tracker",
-                          .run = weaponTracker,
-                          .thing = sim::ThingKind::Weapon,
-                          .release = native::objectRelease};
-const TrackerCase corpses{.name = "corpse tracker",
-                          .run = corpseTracker,
-                          .thing = sim::ThingKind::Corpse,
-                          .release = native::pedRelease};
-const TrackerCase objects{.name = "object tracker",
-                          .run = objectTracker,
-                          .thing = sim::ThingKind::LooseObject,
-                          .release = native::objectRelease};
-const TrackerCase landmarks{.name = "object tracker, a landmark",
-                            .run = objectTracker,
-                            .thing = sim::ThingKind::Landmark,
-                            .release = native::objectRelease};
-const TrackerCase vehicles{.name = "vehicle tracker",
-                           .run = vehicleTracker,
-                           .thing = sim::ThingKind::Wagon,
-                           .release = native::vehicleRelease};
-const TrackerCase horses{.name = "horse tracker",
-                         .run = horseTracker,
-                         .thing = sim::ThingKind::Horse,
-                         .release = native::pedRelease};
+TrackerCase trackerOf(ScriptFunction run, sim::ThingKind thing, const char* name = nullptr) {
+    const sim::CategoryRow& category = sim::categoryRows[sim::categoryOf(thing)];
+    return TrackerCase{name != nullptr ? name : category.tracker, run, thing, category.release};
+}
+
+const TrackerCase weapons = trackerOf(weaponTracker, sim::ThingKind::Weapon);
+const TrackerCase corpses = trackerOf(corpseTracker, sim::ThingKind::Corpse);
+const TrackerCase objects = trackerOf(objectTracker, sim::ThingKind::LooseObject);
+const TrackerCase landmarks =
+    trackerOf(objectTracker, sim::ThingKind::Landmark, "object tracker, a landmark");
+const TrackerCase vehicles = trackerOf(vehicleTracker, sim::ThingKind::Wagon);
+const TrackerCase horses = trackerOf(horseTracker, sim::ThingKind::Horse);
 
 Kind enumeratorOf(const TrackerCase& tracker) {
     return sim::enumeratorOf(tracker.thing);

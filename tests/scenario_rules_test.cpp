@@ -6,6 +6,7 @@
 
 #include "core/shared_state.h"
 #include "player/linked_plugin.h"
+#include "sim/categories.h"
 #include "support.h"
 #include "trackers/landmark_models.h"
 using player::Scenario;
@@ -40,18 +41,21 @@ struct Rule {
     bool keepable;
 };
 
-// What the plugin's settings and facts say of a thing of this kind in this zone.
+// What the plugin's settings and facts say of a thing of this kind in this zone: no tracker keeps
+// a person, and the horse tracker keeps no horse in a town.
 Rule ruleFor(ThingKind kind, bool inTown) {
     const SharedState& s = sharedState;
-    Rule rule{static_cast<float>(kind == ThingKind::Horse ? s.horseAddRange : s.addRange), 0, 0,
-              kind != ThingKind::Person && !(kind == ThingKind::Horse && inTown)};
+    Rule rule{0, 0, 0, false};
+    int category = sim::categoryOf(kind);
+    if (category == sim::categoryCount || (kind == ThingKind::Horse && inTown)) return rule;
+    const sim::CategoryRow& row = sim::categoryRows[category];
+    rule.keepable = true;
+    rule.addRange = static_cast<float>(row.horseAddRange ? s.horseAddRange : s.addRange);
     rule.releaseRange = kind == ThingKind::Landmark ? landmarkReleaseDistance
                         : kind == ThingKind::Horse || !inTown
                             ? static_cast<float>(s.wildernessDeletionCeiling)
                             : static_cast<float>(s.townDeletionCeiling);
-    rule.release = kind == ThingKind::Corpse || kind == ThingKind::Horse ? native::pedRelease
-                   : kind == ThingKind::Wagon                            ? native::vehicleRelease
-                                                                         : native::objectRelease;
+    rule.release = row.release;
     return rule;
 }
 

@@ -19,7 +19,7 @@ std::vector<Step> pass(Kind kind, const std::vector<Step>& entitySteps) {
     return sweepPass(kind, player, entitySteps);
 }
 
-// ---- one pickup, every road through the sweep (defaults: add 60, town 300, wilderness 600) ----
+// ---- one pickup, every road through the sweep, on the default ranges ----
 
 struct Road {
     const char* name;
@@ -31,19 +31,24 @@ struct Road {
 };
 
 TEST_F(SweepTest, EveryRoadOfOnePickup) {
+    // The ranges on the default settings; the rows sit on them and just beyond.
+    const float add = static_cast<float>(sharedState.addRange);
+    const float wild = static_cast<float>(sharedState.wildernessDeletionRange);
+    const float town = static_cast<float>(sharedState.townDeletionRange);
     const Road roads[] = {
         {.name = "exactly at the add range: held",
-         .x = 60,
+         .x = add,
          .held = false,
          .inTown = false,
          .heldAfter = true,
-         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(60)), guard(), holdOf(pickup)}},
+         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(add)), guard(), holdOf(pickup)}},
         {.name = "just beyond the add range: left alone",
-         .x = 60.01f,
+         .x = add + 0.01f,
          .held = false,
          .inTown = false,
          .heldAfter = false,
-         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(60.01f)), townTestAt(at(60.01f))}},
+         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(add + 0.01f)),
+                   townTestAt(at(add + 0.01f))}},
         {.name = "held within the wilderness range: only the queries",
          .x = 450,
          .held = true,
@@ -51,31 +56,33 @@ TEST_F(SweepTest, EveryRoadOfOnePickup) {
          .heldAfter = true,
          .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(450)), distance(origin, at(450))}},
         {.name = "held exactly at the wilderness range: kept",
-         .x = 600,
+         .x = wild,
          .held = true,
          .inTown = false,
          .heldAfter = true,
-         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(600)), distance(origin, at(600))}},
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(wild)), distance(origin, at(wild))}},
         {.name = "held just beyond the wilderness range: released",
-         .x = 600.1f,
+         .x = wild + 0.1f,
          .held = true,
          .inTown = false,
          .heldAfter = false,
-         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(600.1f)), distance(origin, at(600.1f)),
-                   guard(), exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(wild + 0.1f)),
+                   distance(origin, at(wild + 0.1f)), guard(), exclusionOf(pickup),
+                   releaseOf(native::objectRelease, 0)}},
         {.name = "held in a town exactly at the town range: kept",
-         .x = 300,
+         .x = town,
          .held = true,
          .inTown = true,
          .heldAfter = true,
-         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(300)), distance(origin, at(300))}},
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(town)), distance(origin, at(town))}},
         {.name = "held in a town beyond the town range: released",
-         .x = 300.5f,
+         .x = town + 0.5f,
          .held = true,
          .inTown = true,
          .heldAfter = false,
-         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(300.5f)), distance(origin, at(300.5f)),
-                   guard(), exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(town + 0.5f)),
+                   distance(origin, at(town + 0.5f)), guard(), exclusionOf(pickup),
+                   releaseOf(native::objectRelease, 0)}},
         {.name = "held in a town beyond even the wilderness range: the town range decides",
          .x = 700,
          .held = true,
@@ -244,20 +251,21 @@ TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
 
 TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) {
     constexpr EntityHandle near = 0x50, far = 0x51, living = 0x52;
-    sim::addThing(sim::ThingKind::Corpse, near, {60, 0, 0});
-    sim::addThing(sim::ThingKind::Corpse, far, {61, 0, 0});
+    const float add = static_cast<float>(sharedState.addRange);
+    sim::addThing(sim::ThingKind::Corpse, near, {add, 0, 0});
+    sim::addThing(sim::ThingKind::Corpse, far, {add + 1, 0, 0});
     sim::addThing(sim::ThingKind::Person, living, {5, 0, 0});
     std::vector<Step> steps = {positionOf(near),
                                heldOf(near),
-                               distance(origin, {60, 0, 0}),
+                               distance(origin, {add, 0, 0}),
                                call(native::corpseTest, {arg(near), arg(1)}),
                                guard(),
                                holdOf(near),
                                call(native::entityOptionCall, {arg(near), arg(game::heldPedOption), arg(1)}),
                                positionOf(far),
                                heldOf(far),
-                               distance(origin, {61, 0, 0}),
-                               townTestAt({61, 0, 0}),
+                               distance(origin, {add + 1, 0, 0}),
+                               townTestAt({add + 1, 0, 0}),
                                positionOf(living),
                                heldOf(living),
                                distance(origin, {5, 0, 0}),

@@ -81,7 +81,7 @@ sim::Entity& addWagon(EntityHandle handle, Vector3 position, bool held) {
 }
 
 struct VehicleTrackerTest : HostTest {
-    uint64_t fenceName = 0; // the address the tracker passed for "generic_wagon_fence_core"
+    uint64_t fenceName = 0; // the address the tracker passed for game::wagonFenceName
 
     void arrange() override {
         readyToTrack();
@@ -95,7 +95,7 @@ struct VehicleTrackerTest : HostTest {
         for (const sim::Event& event : events) {
             if (event.hash != native::namedAssetTest || event.arguments.size() != 1) continue;
             fenceName = event.arguments[0];
-            EXPECT_STREQ(reinterpret_cast<const char*>(fenceName), "generic_wagon_fence_core");
+            EXPECT_STREQ(reinterpret_cast<const char*>(fenceName), game::wagonFenceName);
             break;
         }
         return events;
@@ -396,28 +396,29 @@ TEST_F(VehicleTrackerTest, IndexBlockForEveryVehicleNearOrFarHeldOrNotAndWithHol
         std::vector<Step> branch; // between the opening and the wagon fence
         bool heldAfter;
     };
-    auto near = [](std::vector<Step> tail) { return join({decision(wagon, at(60)), tail}); };
+    const float add = static_cast<float>(sharedState.addRange); // the rows sit on it
+    auto near = [&](std::vector<Step> tail) { return join({decision(wagon, at(add)), tail}); };
     const Case cases[] = {
         {.name = "exactly at the add range, held in this pass",
-         .x = 60,
+         .x = add,
          .held = false,
          .healthy = true,
          .guardOn = false,
-         .branch = near({termOf(wagon), townTestAt(at(60)), guard(), holdOf(wagon)}),
+         .branch = near({termOf(wagon), townTestAt(at(add)), guard(), holdOf(wagon)}),
          .heldAfter = true},
         {.name = "near, frame-rate gate closed",
-         .x = 60,
+         .x = add,
          .held = false,
          .healthy = false,
          .guardOn = false,
-         .branch = near({termOf(wagon), townTestAt(at(60))}),
+         .branch = near({termOf(wagon), townTestAt(at(add))}),
          .heldAfter = false},
         {.name = "near, guard query nonzero",
-         .x = 60,
+         .x = add,
          .held = false,
          .healthy = true,
          .guardOn = true,
-         .branch = near({termOf(wagon), townTestAt(at(60)), guard()}),
+         .branch = near({termOf(wagon), townTestAt(at(add)), guard()}),
          .heldAfter = false},
         {.name = "beyond the add range",
          .x = 100,

@@ -11,6 +11,7 @@
 
 #include "core/shared_state.h"
 #include "host/natives.h"
+#include "sim/categories.h"
 #include "sim/coroutine.h" // the running script: how the soak tells the six apart
 #include "trackers/horse_tracker.h"
 #include "trackers/landmark_models.h"
@@ -19,15 +20,24 @@
 
 namespace soak {
 
+namespace {
+
+// A tracker's row from the categories, with the soak's own range of indices of what it lists.
+ScriptRow trackerRow(int script, int first, int end) {
+    const sim::CategoryRow& row = sim::categoryRows[sim::categoryOfScript(script)];
+    return ScriptRow{row.tracker, row.enumerated,
+                     row.release, first,
+                     end,         row.horseAddRange ? &sharedState.horseAddRange : &sharedState.addRange};
+}
+
+} // namespace
+
 const ScriptRow scriptRows[scriptCount] = {
-    {"object tracker", sim::Kind::Object, native::objectRelease, firstObject, firstPickup,
-     &sharedState.addRange},
-    {"corpse tracker", sim::Kind::Ped, native::pedRelease, firstPed, firstVehicle, &sharedState.addRange},
-    {"weapon tracker", sim::Kind::Pickup, native::objectRelease, firstPickup, firstPed,
-     &sharedState.addRange},
-    {"vehicle tracker", sim::Kind::Vehicle, native::vehicleRelease, firstVehicle, entityCount,
-     &sharedState.addRange},
-    {"horse tracker", sim::Kind::Ped, native::pedRelease, firstPed, firstVehicle, &sharedState.horseAddRange},
+    trackerRow(objectScript, firstObject, firstPickup),
+    trackerRow(corpseScript, firstPed, firstVehicle),
+    trackerRow(weaponScript, firstPickup, firstPed),
+    trackerRow(vehicleScript, firstVehicle, entityCount),
+    trackerRow(horseScript, firstPed, firstVehicle),
     {"governor", sim::Kind::Ped, 0, 0, 0, nullptr}, // lists nothing
 };
 

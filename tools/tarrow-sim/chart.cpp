@@ -249,8 +249,8 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     c.frame(held, "Held entities", "count");
     for (int k = 0; k < categoryCount; ++k) {
         char id[32], label[64];
-        snprintf(id, sizeof id, "held-%s", categoryNames[k]);
-        snprintf(label, sizeof label, "%s%s", categoryNames[k], set.track[k] ? "" : " (off)");
+        snprintf(id, sizeof id, "held-%s", categoryRows[k].name);
+        snprintf(label, sizeof label, "%s%s", categoryRows[k].name, set.track[k] ? "" : " (off)");
         c.series(
             id, held, run, 0, [k](const Sample& s) { return static_cast<double>(s.held[k]); },
             categoryColours[k], 2, nullptr, 2.0 * (k - categoryCount / 2));

@@ -10,8 +10,6 @@
 
 namespace tarrowsim {
 
-using player::categoryCount;
-using player::categoryNames;
 using player::Fate;
 using player::fateName;
 using player::loadScenario;
@@ -19,6 +17,8 @@ using player::Sample;
 using player::Scenario;
 using player::Snapshot;
 using player::ThingRun;
+using sim::categoryCount;
+using sim::categoryRows;
 
 // The settings the run was played with, as the plugin read them.
 struct Settings {

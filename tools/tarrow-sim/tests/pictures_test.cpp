@@ -119,10 +119,10 @@ TEST(TarrowSimChart, LinesAtOneHeldCountStayApart) {
     std::set<double> heights;
     for (int k = 0; k < categoryCount; ++k) {
         std::vector<std::pair<double, double>> points =
-            polylinePoints(element(svg, std::string("held-") + categoryNames[k]));
-        ASSERT_FALSE(points.empty()) << categoryNames[k];
+            polylinePoints(element(svg, std::string("held-") + categoryRows[k].name));
+        ASSERT_FALSE(points.empty()) << categoryRows[k].name;
         heights.insert(points.front().second);
-        EXPECT_LE(points.front().second, 480 + 150 - 1) << categoryNames[k] << " lies on the frame";
+        EXPECT_LE(points.front().second, 480 + 150 - 1) << categoryRows[k].name << " lies on the frame";
     }
     EXPECT_EQ(heights.size(), static_cast<size_t>(categoryCount));
 }
@@ -158,8 +158,7 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
         Scenario scenario;
         std::string error;
         if (c.text.empty())
-            ASSERT_TRUE(
-                loadScenario(sourceDir + "/scenarios/shootout.scn", &scenario, &error));
+            ASSERT_TRUE(loadScenario(sourceDir + "/scenarios/shootout.scn", &scenario, &error));
         else
             scenario = scenarioFrom(c.text);
         std::string svg = mapSvg(scenario, pictured(scenario));

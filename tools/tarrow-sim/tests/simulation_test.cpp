@@ -49,8 +49,7 @@ struct Seen {
 TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
     Scenario scenario;
     std::string error;
-    ASSERT_TRUE(loadScenario(sourceDir + "/scenarios/town-and-trail.scn", &scenario, &error))
-        << error;
+    ASSERT_TRUE(loadScenario(sourceDir + "/scenarios/town-and-trail.scn", &scenario, &error)) << error;
 
     std::vector<Seen> seen;
     Observer observer;
@@ -66,16 +65,16 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
             if (!e.held) continue;
             switch (e.kind) {
             case sim::Kind::Object:
-                ++s.held[player::HeldObjects];
+                ++s.held[sim::HeldObjects];
                 break;
             case sim::Kind::Pickup:
-                ++s.held[player::HeldWeapons];
+                ++s.held[sim::HeldWeapons];
                 break;
             case sim::Kind::Vehicle:
-                ++s.held[player::HeldVehicles];
+                ++s.held[sim::HeldVehicles];
                 break;
             case sim::Kind::Ped:
-                ++s.held[e.corpse ? player::HeldCorpses : player::HeldHorses];
+                ++s.held[e.corpse ? sim::HeldCorpses : sim::HeldHorses];
                 break;
             }
         }
