@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "scenario.h"
+#include "sim/whole_file.h"
 
 namespace player {
 
@@ -18,20 +19,9 @@ bool loadScenario(const std::string& path, Scenario* scenario, std::string* erro
         *error = path + " is a folder; give a scenario file (a .scn file) in it";
         return false;
     }
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = path + ": cannot read the file: " + strerror(errno);
-        return false;
-    }
     std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    bool failed = ferror(file) != 0;
-    fclose(file);
-    if (failed) {
-        *error = path + ": cannot read the file";
+    if (!sim::readWholeFile(path, &text)) {
+        *error = path + ": cannot read the file: " + strerror(errno);
         return false;
     }
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {

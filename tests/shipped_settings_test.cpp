@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/platform.h"
+#include "sim/whole_file.h"
 #include "support.h"
 
 using namespace test;
@@ -22,13 +23,7 @@ const std::string sourceRoot = [] {
 
 std::string readFile(const std::string& path) {
     std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return text;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    fclose(file);
+    EXPECT_TRUE(sim::readWholeFile(path, &text)) << path;
     return text;
 }
 

@@ -5,10 +5,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "sim/sim.h"
+#include "sim/whole_file.h"
 #include "core/shared_state.h"
 #include "report.h"
 #include "player/scenario.h"
@@ -27,7 +27,9 @@ namespace {
 
 std::vector<std::vector<std::string>> csvRows(const std::string& path) {
     std::vector<std::vector<std::string>> rows;
-    std::ifstream in(path);
+    std::string text;
+    EXPECT_TRUE(sim::readWholeFile(path, &text)) << path;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> fields;
