@@ -290,7 +290,7 @@ void noteStories(Playing& p) {
 void takeSample(Playing& p, int64_t atMs) {
     const World& w = world();
     Sample row{};
-    double t = atMs / 1000.0;
+    double t = static_cast<double>(atMs) / 1000.0;
     row.time = t;
     row.fps = frameRateAt(p.scenario, t);
     row.fpsCounted = p.lastCount;
@@ -329,7 +329,7 @@ void noteTimeline(Playing& p) {
     int64_t after = gameTime();
     for (; p.nextSampleMs <= after && p.nextSampleMs <= p.endMs; p.nextSampleMs += sampleMilliseconds)
         takeSample(p, p.nextSampleMs);
-    if (!p.snapshotTaken && p.mapMs < p.endMs && after >= p.mapMs) takeSnapshot(p, p.mapMs / 1000.0);
+    if (!p.snapshotTaken && p.mapMs < p.endMs && after >= p.mapMs) takeSnapshot(p, static_cast<double>(p.mapMs) / 1000.0);
     int done = p.endMs > 0 ? static_cast<int>(100 * after / p.endMs) : 100;
     if (p.options.progress && done != p.lastProgress) {
         p.lastProgress = done;
@@ -543,7 +543,7 @@ Run play(const Scenario& scenario, const PlayOptions& options, const Hooks& hook
         if (!playFrame(p)) break;
     for (; p.nextSampleMs <= p.endMs; p.nextSampleMs += sampleMilliseconds) // a zero-length tail
         takeSample(p, p.nextSampleMs);
-    if (!p.snapshotTaken) takeSnapshot(p, p.endMs / 1000.0);
+    if (!p.snapshotTaken) takeSnapshot(p, static_cast<double>(p.endMs) / 1000.0);
 
     finishRun(p);
     readFates(scenario, run);

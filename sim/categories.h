@@ -10,7 +10,8 @@
 
 namespace sim {
 
-enum Category { HeldObjects, HeldWeapons, HeldCorpses, HeldVehicles, HeldHorses, categoryCount };
+enum Category { HeldObjects, HeldWeapons, HeldCorpses, HeldVehicles, HeldHorses };
+constexpr int categoryCount = HeldHorses + 1;
 
 struct CategoryRow {
     const char* name;    // "objects": the timeline's and the chart's name

@@ -11,6 +11,7 @@
 #include "chart.h"
 #include "map.h"
 #include "scenario_runs.h"
+#include "sim/whole_file.h"
 #include "svg.h"
 
 using namespace tarrowsim;
@@ -206,6 +207,24 @@ TEST(TarrowSimMap, TheLegendCountsEverythingAndFitsItsValues) {
         sawLongest = sawLongest || line.text == "deletion range 2147483647";
     }
     EXPECT_TRUE(sawLongest);
+}
+
+} // namespace
+
+namespace {
+
+// The pictures of docs/ are what tarrow-sim draws now of town-and-trail.scn on the defaults, byte for
+// byte: `make pictures` draws them again after a change that moves them.
+TEST(TarrowSimPictures, TheDocsPicturesAreWhatTarrowSimDrawsNow) {
+    Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(loadScenario(sourceDir + "/scenarios/town-and-trail.scn", &scenario, &error)) << error;
+    SimulationRun run = pictured(scenario);
+    std::string chart, map;
+    ASSERT_TRUE(sim::readWholeFile(sourceDir + "/docs/town-and-trail-chart.svg", &chart));
+    ASSERT_TRUE(sim::readWholeFile(sourceDir + "/docs/town-and-trail-map.svg", &map));
+    EXPECT_TRUE(chart == chartSvg(scenario, run)) << "docs/town-and-trail-chart.svg is stale: make pictures";
+    EXPECT_TRUE(map == mapSvg(scenario, run)) << "docs/town-and-trail-map.svg is stale: make pictures";
 }
 
 } // namespace
