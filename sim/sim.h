@@ -119,6 +119,8 @@ struct World {
 
 // The world the natives answer from. Tests change it freely between frames.
 World& world();
+// The world's primitive: a bare entity that answers nothing. Things are made with things.h; this is
+// for the world's own tests and for a handle that names nothing in the game.
 Entity& addEntity(Kind kind, EntityHandle handle, Vector3 position);
 Entity* findEntity(EntityHandle handle); // nullptr when nothing has that handle
 // Entities cleared away by the game's cleanup, in the order it cleared them.
