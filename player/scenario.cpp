@@ -101,7 +101,8 @@ struct Parser {
 
 bool parseScenario(const std::string& text, const std::string& name, Scenario* scenario, std::string* error) {
     *scenario = Scenario{};
-    std::string stem = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    size_t folder = name.find_last_of("/\\"); // a Windows path too
+    std::string stem = name.substr(folder == std::string::npos ? 0 : folder + 1);
     scenario->name = stem.substr(0, stem.rfind('.'));
     Parser p{name, 0, error};
     std::vector<Generator> generators;

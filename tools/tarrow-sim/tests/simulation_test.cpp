@@ -180,6 +180,49 @@ TEST(TarrowSim, FatesFollowEachEntitysRoad) {
     EXPECT_NEAR(run.snapshot.playerX, 640, 1);
 }
 
+// The lines the demo and the end-to-end scenarios need, as the player gets them; a scenario takes
+// its name from its file, on Windows paths too.
+TEST(TarrowSim, TheEndToEndLinesAreRead) {
+    Scenario scenario = scenarioFrom("title a ride, and back  \n"
+                                     "duration 10\n"
+                                     "stream-in 150\n"
+                                     "players-horse held\n"
+                                     "loading 0.5 3\n"
+                                     "guard 1 2 paused\n"
+                                     "probe 4\n"
+                                     "range-ladder town 0 -1 250 350\n"
+                                     "add-ladder horse -1 0 1 60\n"
+                                     "window guard 1 2\n"
+                                     "unload 9\n"
+                                     "entity landmark 45 5 model p_sign01x place town at 2 excluded\n");
+    EXPECT_EQ(scenario.title, "a ride, and back");
+    EXPECT_EQ(scenario.streamIn, 150);
+    EXPECT_TRUE(scenario.playersHorse && scenario.playersHorseHeld);
+    ASSERT_EQ(scenario.phases.size(), 2u);
+    EXPECT_TRUE(scenario.phases[0].loading && !scenario.phases[0].guard && !scenario.phases[0].readiness);
+    EXPECT_EQ(scenario.phases[0].fromMs, 500);
+    EXPECT_TRUE(!scenario.phases[1].loading && scenario.phases[1].guard && scenario.phases[1].readiness);
+    EXPECT_EQ(scenario.probesAt, std::vector<double>{4});
+    EXPECT_EQ(scenario.townLadder.dy, -1);
+    EXPECT_EQ(scenario.townLadder.to, 350);
+    EXPECT_TRUE(scenario.wildLadder.empty());
+    EXPECT_EQ(scenario.horseAddLadder.from, 1);
+    ASSERT_EQ(scenario.windows.size(), 1u);
+    EXPECT_EQ(scenario.windows[0].toMs, 2000);
+    EXPECT_EQ(scenario.unloadAt, 9);
+    ASSERT_EQ(scenario.entities.size(), 1u);
+    const player::Placement& sign = scenario.entities[0];
+    EXPECT_EQ(sign.kind, sim::ThingKind::Landmark);
+    EXPECT_EQ(sign.model, "p_sign01x");
+    EXPECT_EQ(sign.place, "town");
+    EXPECT_EQ(sign.appearAt, 2);
+    EXPECT_TRUE(sign.excluded);
+
+    std::string error;
+    ASSERT_TRUE(parseScenario("duration 1\n", "Z:\\games\\rides\\short.scn", &scenario, &error)) << error;
+    EXPECT_EQ(scenario.name, "short");
+}
+
 TEST(TarrowSim, ScenarioMistakesNameTheirLine) {
     const struct {
         const char* text;
@@ -195,6 +238,13 @@ TEST(TarrowSim, ScenarioMistakesNameTheirLine) {
         {"duration 10\nscatter weapon 2.5 0 0 1 1\n", "test.scn:2: the count must be a whole number"},
         {"duration 10\nguard 5 2\n", "test.scn:2: a phase must not end before it starts"},
         {"duration 10\nentity horse 1 2 at\n", "test.scn:2: 'at' needs a time"},
+        {"duration 10\nentity weapon 1 2 model\n", "test.scn:2: unexpected 'model'"},
+        {"duration 10\nplayers-horse lame\n", "test.scn:2: 'players-horse' takes nothing but 'held'"},
+        {"duration 10\nrange-ladder sideways 0 1 1 5\n",
+         "test.scn:2: 'range-ladder' needs town or wilderness"},
+        {"duration 10\nadd-ladder weapon 1 0 1.5 5\n", "test.scn:2: a ladder's distances must be whole"},
+        {"duration 10\nwindow late 5 2\n", "test.scn:2: a window must not end before it starts"},
+        {"duration 10\nprobe 5\nprobe 4\n", "test.scn:3: probe times must not go back"},
     };
     for (const auto& c : cases) {
         Scenario scenario;
