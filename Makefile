@@ -1,5 +1,5 @@
 # The two commands of the README: `make` and `make test`. Both install missing packages first.
-.PHONY: all deps dll linux test sanitize lint bench clean format
+.PHONY: all deps mingw-configure dll linux test sanitize lint bench clean format
 
 # Test runs and lint files at a time; builds take CMAKE_BUILD_PARALLEL_LEVEL from the environment.
 JOBS ?= $(shell nproc)
@@ -10,8 +10,11 @@ all: deps dll demo
 deps:
 	@tools/install-deps
 
-dll: deps
+# The Linux builds' tests run the mingw build's programs under Wine, so they configure it first.
+mingw-configure: deps
 	cmake --preset mingw >/dev/null
+
+dll: mingw-configure
 	cmake --build --preset mingw
 	mkdir -p build/dist
 	cp build/mingw/KelmTarrow.asi dist/KelmTarrow.ini build/dist/
@@ -33,11 +36,11 @@ demo: dll $(WINEPREFIX)/system.reg
 	cp build/mingw/KelmTarrow.asi build/demo/
 	cd build/demo && WINEPREFIX=$(WINEPREFIX) WINEDEBUG=-all $(WINE) ../mingw/tarrow-run.exe --compare demo
 
-linux: deps
+linux: mingw-configure
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux
 
-sanitize: deps
+sanitize: mingw-configure
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 
@@ -49,19 +52,26 @@ test: dll linux sanitize bench-build
 		ctest --preset sanitize -j $(JOBS) -E '^e2e'
 	$(MAKE) --no-print-directory callgrind-check
 
-# clang-tidy over src/, sim/ and player/ (the checks and why some are off: .clang-tidy). Any finding fails.
+# clang-tidy over every C++ file of the tree (the checks and why some are off: .clang-tidy). Any finding fails.
 lint: deps
 	JOBS=$(JOBS) tools/lint
 
-# The settings reader against Wine's GetPrivateProfileIntA on COUNT random INI files from SEED, then
-# under libFuzzer for FUZZ_TIME seconds.
+# The settings reader against Wine's GetPrivateProfileIntA on COUNT random INI files from SEED (our
+# side the sanitize build's), then under libFuzzer (the fuzz preset's clang build) for FUZZ_TIME
+# seconds. The files and the corpus stay in build/fuzz-work.
 SEED ?= 1
 COUNT ?= 1000
 FUZZ_TIME ?= 60
-.PHONY: fuzz
-fuzz: deps
-	tools/ini-fuzz/differential.sh --seed $(SEED) --count $(COUNT) --work build/fuzz
-	tools/ini-fuzz/libfuzzer.sh --time $(FUZZ_TIME) --work build/fuzz
+.PHONY: fuzz fuzz-build
+fuzz-build: mingw-configure
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+fuzz: dll sanitize fuzz-build
+	tools/ini-fuzz/differential.sh --probe build/mingw/ini_probe.exe --tool build/sanitize/ini_fuzz \
+		--seed $(SEED) --count $(COUNT) --work build/fuzz-work
+	tools/ini-fuzz/libfuzzer.sh --fuzzer build/fuzz/reader_fuzzer --generator build/sanitize/ini_fuzz \
+		--time $(FUZZ_TIME) --work build/fuzz-work
 
 # The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI and the guide,
 # each also beside it, and SHA256SUMS of them all (sha256sum -c SHA256SUMS in build/dist).
@@ -98,7 +108,7 @@ bench: bench-build
 	build/bench/tarrow_bench --instructions=build/bench/callgrind.txt
 
 .PHONY: bench-build bench-baseline callgrind-check
-bench-build: deps
+bench-build: mingw-configure
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 
@@ -110,6 +120,12 @@ bench-baseline: bench-build
 # baseline.
 callgrind-check: bench-build
 	$(callgrind) check --baseline bench/callgrind-baseline.txt --rows 'busy scene|street of signs'
+
+# For a change that means the game to see other calls: rewrites the committed recording of one pass
+# of each tracker and of the governor (tests/data/tracker_calls.txt), which its commit explains.
+.PHONY: calls-baseline
+calls-baseline: linux
+	build/linux/tracker_calls --write tests/data/tracker_calls.txt
 
 # The soak: FRAMES frames of a random, moving world from SOAK_SEED with the whole plugin, every pass
 # checked; it stops after SOAK_MINUTES whatever the count.

@@ -6,6 +6,8 @@
 
 #include <new>
 
+// glibc's names for its own allocator.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -13,6 +15,7 @@ void* __libc_realloc(void* pointer, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 void __libc_free(void* pointer);
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
 
 namespace {
 
@@ -61,9 +64,9 @@ void* malloc(size_t size) noexcept {
     count();
     return __libc_malloc(size);
 }
-void* calloc(size_t count_, size_t size) noexcept {
+void* calloc(size_t elements, size_t size) noexcept {
     count();
-    return __libc_calloc(count_, size);
+    return __libc_calloc(elements, size);
 }
 void* realloc(void* pointer, size_t size) noexcept {
     count();
@@ -76,10 +79,12 @@ void* memalign(size_t alignment, size_t size) noexcept {
     count();
     return __libc_memalign(alignment, size);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): the C library's name, which this replaces
 void* aligned_alloc(size_t alignment, size_t size) noexcept {
     count();
     return __libc_memalign(alignment, size);
 }
+// NOLINTNEXTLINE(readability-identifier-naming): the C library's name, which this replaces
 int posix_memalign(void** result, size_t alignment, size_t size) noexcept {
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
     count();

@@ -232,11 +232,11 @@ void countLiteral(const Row& street) {
 
 // ---- benchmarks ----
 
-enum class Side { pass, floor };
+enum class Side { Pass, Floor };
 
 [[gnu::noinline]] void timeSide(benchmark::State& state, Row& row, Side side, size_t repetition) {
     prepare(row.scene);
-    if (side == Side::pass) {
+    if (side == Side::Pass) {
         startAll(row.scripts);
     } else {
         startFloors(row);
@@ -253,10 +253,10 @@ enum class Side { pass, floor };
         restoreHeld(row.scene);
         state.ResumeTiming();
     }
-    int64_t& allocationsSeen = side == Side::pass ? row.passAllocations : row.floorAllocations;
+    int64_t& allocationsSeen = side == Side::Pass ? row.passAllocations : row.floorAllocations;
     allocationsSeen = std::max(allocationsSeen, most);
     state.counters["row"] = static_cast<double>(&row - rows.data());
-    state.counters["side"] = side == Side::pass ? 0 : 1;
+    state.counters["side"] = side == Side::Pass ? 0 : 1;
     state.counters["repetition"] = static_cast<double>(repetition);
 }
 
@@ -340,11 +340,11 @@ void buildRows() {
         {"living horses", horseTracker, sim::Kind::Ped},
     };
     for (const Tracker& t : trackers) {
-        rows.push_back(trackerRow(t.name, "quiet wilderness", t.script, t.kind, Mix::quiet));
-        rows.push_back(trackerRow(t.name, "busy scene", t.script, t.kind, Mix::busy));
-        rows.push_back(trackerRow(t.name, "town, all held", t.script, t.kind, Mix::town));
+        rows.push_back(trackerRow(t.name, "quiet wilderness", t.script, t.kind, Mix::Quiet));
+        rows.push_back(trackerRow(t.name, "busy scene", t.script, t.kind, Mix::Busy));
+        rows.push_back(trackerRow(t.name, "town, all held", t.script, t.kind, Mix::Town));
         if (t.kind == sim::Kind::Object)
-            rows.push_back(trackerRow(t.name, "street of signs", t.script, t.kind, Mix::street));
+            rows.push_back(trackerRow(t.name, "street of signs", t.script, t.kind, Mix::Street));
     }
     for (Row& row : rows)
         if (row.tracker == "living horses") makeHorses(row.scene, 4, 3);
@@ -352,7 +352,7 @@ void buildRows() {
     // What every row's frame costs besides its script's calls: the scheduler and the world's
     // per-frame upkeep.
     Row idle = trackerRow("host alone", "a script that only waits; 30000 objects", idleScript,
-                          sim::Kind::Object, Mix::quiet);
+                          sim::Kind::Object, Mix::Quiet);
     rows.push_back(std::move(idle));
 
     Row frame;
@@ -462,7 +462,13 @@ int countAllInstructions(const char* rowPattern) {
         fprintf(stderr, "bench: --count-instructions runs under callgrind; see bench/callgrind.py\n");
         return 2;
     }
-    std::regex pattern(rowPattern);
+    std::regex pattern;
+    try {
+        pattern = std::regex(rowPattern);
+    } catch (const std::regex_error& error) {
+        fprintf(stderr, "bench: --rows=%s is not a regular expression: %s\n", rowPattern, error.what());
+        return 2;
+    }
     int counted = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!std::regex_search(rows[i].name(), pattern)) continue;
@@ -586,8 +592,8 @@ int main(int argc, char** argv) {
 
     for (int repetition = 0; repetition < (smoke ? 1 : repetitions); ++repetition) {
         for (Row& row : rows) {
-            for (Side side : {Side::pass, Side::floor}) {
-                std::string name = row.tracker + "/" + row.mix + (side == Side::pass ? "/pass" : "/floor");
+            for (Side side : {Side::Pass, Side::Floor}) {
+                std::string name = row.tracker + "/" + row.mix + (side == Side::Pass ? "/pass" : "/floor");
                 benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
                     name.c_str(), [&row, side, repetition](benchmark::State& state) {
                         timeSide(state, row, side, static_cast<size_t>(repetition));

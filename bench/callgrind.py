@@ -5,8 +5,11 @@ under callgrind, so that no load on the machine can move them.
   callgrind.py count --bench BIN --out FILE [--rows REGEX] [--jobs N]
   callgrind.py check --bench BIN --baseline FILE [--rows REGEX] [--jobs N]
 
-count writes the table of the rows (all of them unless --rows) to FILE. check counts the rows and
-fails when one of them spends more than 2% more instructions per entity than the baseline says.
+count writes the table of the rows (all of them unless --rows) to FILE, with the toolchain it was
+counted with. check counts the rows and fails when one of them spends more than 2% more instructions
+per entity than the baseline says. The counts are exact for one compiler and one valgrind: on
+another (a new compiler release, another machine) check prints the comparison and says plainly that
+it judges nothing, and passes. The baseline is counted on CI's toolchain, where the check holds.
 
 The plugin's code is every function compiled from a file under src/, with whatever was inlined into
 it (the typed calls of src/host/native_call.h among them). The stand-in host's functions are left
@@ -30,9 +33,10 @@ tolerancePercent = 2
 header = """\
 # Instructions that the plugin's own code (the functions compiled from src/) executes in one warm
 # pass of each bench row, counted by callgrind (bench/callgrind.py); the stand-in host, the bench
-# and the C library are left out. Exact for one build and toolchain: `make test` fails when a row
-# spends more than 2% more per entity. A change that means to cost more rewrites this file with
-# `make bench-baseline` and says why in its commit.
+# and the C library are left out. Exact for one build and toolchain (CI's, the line below): there
+# `make test` fails when a row spends more than 2% more per entity; on another compiler or valgrind
+# it only reports. A change that means to cost more, or a new toolchain on CI, rewrites this file
+# with `make bench-baseline` and says why in its commit.
 """
 columns = "| tracker | mix | entities | calls/pass | plugin instructions/pass | per entity | per call |"
 rule = "|---|---|--:|--:|--:|--:|--:|"
@@ -122,7 +126,7 @@ def countRows(bench, pattern, jobs, work):
 
 
 def toolchain(bench):
-    """The compiler, its flags and valgrind, as the bench's build and this machine have them."""
+    """'compiler; flags; valgrind', as the bench's build and this machine have them."""
     cache = {}
     with open(os.path.join(os.path.dirname(os.path.realpath(bench)), "CMakeCache.txt")) as f:
         for line in f:
@@ -160,8 +164,24 @@ def readTable(path):
     return rows, toolchainLine
 
 
+def tools(toolchainLine):
+    """The compiler and valgrind of a toolchain line; the flags between them are the tree's own."""
+    parts = [p.strip() for p in toolchainLine.split(";")]
+    return (parts[0], parts[-1]) if len(parts) >= 2 else (toolchainLine.strip(), "")
+
+
 def check(counted, baselinePath, toolchainLine):
     baseline, baselineToolchain = readTable(baselinePath)
+    if not baselineToolchain:
+        print(f"callgrind check: {baselinePath} names no toolchain (# toolchain: ...); `make bench-baseline` writes one")
+        return 1
+    judged = tools(toolchainLine) == tools(baselineToolchain)
+    notJudged = (f"callgrind check: NOT JUDGED: this compiler or valgrind is not the baseline's, and the counts "
+                 f"are exact for one toolchain only.\n  baseline:   {baselineToolchain}\n  this build: {toolchainLine}\n"
+                 f"CI, on the baseline's toolchain, judges them; when CI's toolchain changes, "
+                 f"`make bench-baseline` there records the new counts.")
+    if not judged:
+        print(notJudged)
     failures = []
     for tracker, mix, entities, calls, instructions in counted:
         name = f"{tracker} / {mix}"
@@ -178,8 +198,12 @@ def check(counted, baselinePath, toolchainLine):
         scaledNow, scaledBefore = instructions * baseEntities * 100, baseInstructions * entities
         if scaledNow > scaledBefore * (100 + tolerancePercent):
             failures.append(line)
-        elif scaledNow < scaledBefore * (100 - tolerancePercent):
+        elif judged and scaledNow < scaledBefore * (100 - tolerancePercent):
             print(f"callgrind check: {name} costs less than its baseline: `make bench-baseline` records it")
+    if not judged:
+        print(f"callgrind check: {len(failures)} of {len(counted)} rows more than {tolerancePercent}% above "
+              f"the baseline; not judged on this toolchain, so it passes.")
+        return 0
     if failures:
         print(f"\ncallgrind check FAILED: plugin instructions per entity rose more than {tolerancePercent}% "
               f"above {os.path.relpath(baselinePath, sourceRoot)}:")

@@ -98,9 +98,32 @@ class CheckingTheBaseline(unittest.TestCase):
 
     def test_a_row_without_a_baseline_fails(self):
         directory = tempfile.mkdtemp()
-        baseline = write(directory, "baseline", callgrind.columns + "\n" + callgrind.rule + "\n")
+        baseline = write(directory, "baseline", "# toolchain: t\n" + callgrind.columns + "\n" + callgrind.rule + "\n")
         with contextlib.redirect_stdout(io.StringIO()):
             self.assertEqual(callgrind.check([("weapons", "busy scene", 1000, 5000, 1)], baseline, "t"), 1)
+
+    def test_another_compiler_or_valgrind_is_reported_and_not_judged(self):
+        counted = "c++ (Debian 12.2.0-14) 12.2.0; Release -O3 -DNDEBUG -g; valgrind-3.19.0"
+        directory = tempfile.mkdtemp()
+        baseline = write(directory, "baseline", f"# toolchain: {counted}\n" + callgrind.columns + "\n" +
+                         callgrind.rule + "\n| weapons | busy scene | 1000 | 5000 | 100000 | 100.00 | 20.00 |\n")
+        rise = [("weapons", "busy scene", 1000, 5000, 110000)]
+        cases = [  # (this build's toolchain, fails on the 10% rise)
+            (counted, True),
+            (counted.replace("Debian 12.2.0-14) 12.2.0", "Debian 13.1.0-1) 13.1.0"), False),
+            (counted.replace("valgrind-3.19.0", "valgrind-3.20.0"), False),
+            # the flags are the tree's own (the presets): a rise under new flags is a rise
+            (counted.replace("-O3", "-O2"), True),
+        ]
+        for toolchainLine, fails in cases:
+            with self.subTest(toolchainLine):
+                with contextlib.redirect_stdout(io.StringIO()) as out:
+                    result = callgrind.check(rise, baseline, toolchainLine)
+                self.assertEqual(result, 1 if fails else 0, out.getvalue())
+                self.assertIn("weapons / busy scene: plugin instructions per entity 110.00", out.getvalue())
+                if not fails:
+                    self.assertIn("NOT JUDGED", out.getvalue())
+                    self.assertIn(toolchainLine, out.getvalue())
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ namespace {
 // An operation word: bits 0-1 what, 2-5 argument count, bit 6 wide (the native's arguments take
 // two words each, low then high, because one of them is more than 32 bits: an address, or a handle
 // sign-extended), 8-15 the hash's or the enumeration's index.
-enum : uint32_t { native = 0, enumeration = 1, wait = 2 };
+enum : uint32_t { Native = 0, Enumeration = 1, Wait = 2 };
 constexpr uint32_t wide = 1u << 6;
 
 [[noreturn]] void fail(const char* what) {
@@ -36,11 +36,11 @@ int enumerate(const FloorProgram::Enumeration& call) {
 
 struct NarrowWord {
     static constexpr unsigned words = 1;
-    static uint64_t at(const uint32_t* word, unsigned i) { return word[i]; }
+    static uint64_t at(const uint32_t* word, size_t i) { return word[i]; }
 };
 struct WideWord {
     static constexpr unsigned words = 2;
-    static uint64_t at(const uint32_t* word, unsigned i) {
+    static uint64_t at(const uint32_t* word, size_t i) {
         return word[2 * i] | static_cast<uint64_t>(word[2 * i + 1]) << 32;
     }
 };
@@ -91,8 +91,8 @@ template <typename Word> inline const uint32_t* pushArguments(unsigned count, co
     return word + count * Word::words;
 }
 
-template <int slot> void replay() {
-    const FloorProgram& program = *programs[slot];
+template <int Slot> void replay() {
+    const FloorProgram& program = *programs[Slot];
     const uint32_t* operations = program.operations.data();
     size_t operationCount = program.operations.size();
     const uint64_t* hashes = program.hashes.data();
@@ -101,16 +101,16 @@ template <int slot> void replay() {
         for (size_t i = 0; i < operationCount; ++i) {
             uint32_t operation = operations[i];
             switch (operation & 3) {
-            case native:
+            case Native:
                 nativeInit(hashes[(operation >> 8) & 0xFF]);
                 word = operation & wide ? pushArguments<WideWord>((operation >> 2) & 15, word)
                                         : pushArguments<NarrowWord>((operation >> 2) & 15, word);
                 nativeCall();
                 break;
-            case enumeration:
+            case Enumeration:
                 enumerate(program.enumerations[(operation >> 8) & 0xFF]);
                 break;
-            case wait:
+            case Wait:
                 scriptWait(*word++);
                 break;
             }
@@ -118,8 +118,8 @@ template <int slot> void replay() {
     }
 }
 
-template <int... slots> constexpr ScriptFunction replayFor(int slot, std::integer_sequence<int, slots...>) {
-    constexpr ScriptFunction functions[] = {replay<slots>...};
+template <int... Slots> constexpr ScriptFunction replayFor(int slot, std::integer_sequence<int, Slots...>) {
+    constexpr ScriptFunction functions[] = {replay<Slots>...};
     return functions[slot];
 }
 
@@ -137,7 +137,7 @@ FloorProgram floorProgramOf(int script) {
             if (index == program.hashes.size()) program.hashes.push_back(event.hash);
             if (index > 0xFF || event.arguments.size() > 15)
                 fail("more natives or arguments than it encodes");
-            uint32_t operation = native | static_cast<uint32_t>(event.arguments.size()) << 2 |
+            uint32_t operation = Native | static_cast<uint32_t>(event.arguments.size()) << 2 |
                                  static_cast<uint32_t>(index) << 8;
             for (uint64_t value : event.arguments)
                 if (value >> 32) operation |= wide;
@@ -151,20 +151,20 @@ FloorProgram floorProgramOf(int script) {
         }
         case sim::EventKind::Enumerate:
             if (program.enumerations.size() > 0xFF) fail("too many enumerations");
-            program.operations.push_back(enumeration | static_cast<uint32_t>(program.enumerations.size())
+            program.operations.push_back(Enumeration | static_cast<uint32_t>(program.enumerations.size())
                                                            << 8);
             program.enumerations.push_back(
                 {event.enumerated, const_cast<int*>(event.handles), event.capacity});
             break;
         case sim::EventKind::Wait:
-            program.operations.push_back(wait);
+            program.operations.push_back(Wait);
             program.words.push_back(event.milliseconds);
             break;
         default:
             break;
         }
     }
-    if (program.operations.empty() || (program.operations.back() & 3) != wait)
+    if (program.operations.empty() || (program.operations.back() & 3) != Wait)
         fail("a pass of the record does not end with its wait");
     return program;
 }

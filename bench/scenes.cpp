@@ -76,10 +76,10 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
         sim::Entity entity = sim::makeThing(thingKind, firstHandle + i, Vector3{0, 0, 0});
         entity.model = plainModel(i);
         switch (mix) {
-        case Mix::quiet:
+        case Mix::Quiet:
             entity.position = wild(random, 800.0f, 3000.0f);
             break;
-        case Mix::busy: {
+        case Mix::Busy: {
             bool isNear = i % 2 == 0;
             entity.held = (i / 2) % 2 == 0;
             if (isNear) {
@@ -94,11 +94,11 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
                 entity.model = landmarks[random() % landmarks.size()];
             break;
         }
-        case Mix::town:
+        case Mix::Town:
             entity.held = true;
             entity.position = pointInTown(random);
             break;
-        case Mix::street: {
+        case Mix::Street: {
             bool landmark = i % 5 == 0;
             if (landmark) entity.model = landmarks[static_cast<size_t>(i / 5) % landmarks.size()];
             entity.held = i % 2 == 0;
@@ -135,10 +135,10 @@ Scene sceneOf(sim::Kind kind, Mix mix, int count) {
 Scene frameScene(int peds, int objects, int vehicles, int pickups) {
     Scene scene;
     scene.towns.push_back(theTown);
-    addEntities(scene, sim::Kind::Ped, Mix::busy, peds, 0x10000, 11);
-    addEntities(scene, sim::Kind::Object, Mix::busy, objects, 0x20000, 12);
-    addEntities(scene, sim::Kind::Vehicle, Mix::busy, vehicles, 0x30000, 13);
-    addEntities(scene, sim::Kind::Pickup, Mix::busy, pickups, 0x40000, 14);
+    addEntities(scene, sim::Kind::Ped, Mix::Busy, peds, 0x10000, 11);
+    addEntities(scene, sim::Kind::Object, Mix::Busy, objects, 0x20000, 12);
+    addEntities(scene, sim::Kind::Vehicle, Mix::Busy, vehicles, 0x30000, 13);
+    addEntities(scene, sim::Kind::Pickup, Mix::Busy, pickups, 0x40000, 14);
     makeHorses(scene, 8, 1);
     return scene;
 }

@@ -8,10 +8,10 @@
 #include "sim/sim.h"
 
 enum class Mix {
-    quiet,  // everything far out in the wilderness, nothing held
-    busy,   // half near, half held, a third of the far ones in the town
-    town,   // everything held and in the town, about half of it beyond the town's range
-    street, // objects: a fifth of them landmarks, every object in the release branch, none let go
+    Quiet,  // everything far out in the wilderness, nothing held
+    Busy,   // half near, half held, a third of the far ones in the town
+    Town,   // everything held and in the town, about half of it beyond the town's range
+    Street, // objects: a fifth of them landmarks, every object in the release branch, none let go
 };
 
 struct Scene {

@@ -1,20 +1,8 @@
-// The platform seams for the Linux build: the settings file through our own reader, the calendar
-// clock and standard output from the stand-in host.
-#include <string>
-
+// The platform seams for the Linux build: the calendar clock and standard output from the stand-in
+// host. The settings file comes through our own reader (src/host/platform_linux_settings.cpp).
 #include "host/platform.h"
-#include "host/profile_reader.h"
 #include "sim.h"
 #include "sim_internal.h"
-
-int32_t readSettingInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
-    if (path == nullptr) return profileIntFromFile(path, section, key, defaultValue);
-    // The plugin names its file the Windows way, ".\KelmTarrow.ini".
-    std::string file = path;
-    for (char& c : file)
-        if (c == '\\') c = '/';
-    return profileIntFromFile(file.c_str(), section, key, defaultValue);
-}
 
 int64_t calendarSeconds() {
     return sim::calendarNow();

@@ -81,6 +81,7 @@ TEST_F(GovernorTest, TheLoadingAndReadyPassesMakeExactlyTheirCalls) {
                 {call(native::loadingTest), call(native::loadingNoticeBegin)});
     EXPECT_EQ(events[2].hash, native::loadingNoticeText);
     ASSERT_EQ(events[2].arguments.size(), 1u);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the text's address into this slot
     EXPECT_STREQ(reinterpret_cast<const char*>(events[2].arguments[0]), loadingMessage);
     EXPECT_TRUE(matches(events[3], waited(10000), nullptr));
     while (eventsOf(0).size() < 5)
@@ -119,28 +120,61 @@ TEST_F(GovernorTest, ReadinessFollowsTheGuardAndTheReadinessTest) {
 }
 
 TEST_F(GovernorTest, RangesShrinkToTheFloorAndGrowBackToTheirCeilings) {
-    startFresh("[RANGE]\nDeletion_Range_In_Town=250\nDeletion_Range_Wilderness=600\n");
-    start();
-    // Poor: the calendar stands still, so no evaluation ever makes it healthy.
-    int32_t began = sim::gameTime();
-    sim::runFrames(1000 / 16 * 10);
-    int32_t seconds = (sim::gameTime() - began) / 1000;
-    EXPECT_EQ(sharedState.townDeletionRange, 250) << "at or below the floor it never moves";
-    EXPECT_LT(sharedState.wildernessDeletionRange, 600);
-    EXPECT_GE(sharedState.wildernessDeletionRange, 600 - 10 * (seconds + 1)) << "at most 10 a second";
-    sim::runFrames(1000 / 16 * 40);
-    EXPECT_EQ(sharedState.wildernessDeletionRange, 300);
+    // Both ranges, each configured below, at, just above and well above the floor of 300.
+    struct Case {
+        const char* name;
+        int32_t town, wilderness; // as configured: the ceilings
+    };
+    // clang-format off
+    const Case cases[] = {
+        {.name = "town below, wilderness above", .town = 250, .wilderness = 600},
+        {.name = "town above, wilderness below", .town = 450, .wilderness = 250},
+        {.name = "both at the floor",            .town = 300, .wilderness = 300},
+        {.name = "both one above the floor",     .town = 301, .wilderness = 301},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh("[RANGE]\nDeletion_Range_In_Town=" + std::to_string(c.town) +
+                   "\nDeletion_Range_Wilderness=" + std::to_string(c.wilderness) + "\n");
+        const int32_t* ranges[] = {&sharedState.townDeletionRange, &sharedState.wildernessDeletionRange};
+        const int32_t configured[] = {c.town, c.wilderness};
+        start();
+        // Poor: the calendar stands still, so no evaluation ever makes it healthy.
+        int32_t began = sim::gameTime();
+        sim::runFrames(1000 / 16 * 10);
+        int32_t seconds = (sim::gameTime() - began) / 1000;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "town" : "wilderness");
+            int32_t floor = std::min(configured[i], 300); // at or below the floor a range never moves
+            EXPECT_LE(*ranges[i], configured[i]);
+            EXPECT_GE(*ranges[i], std::max(floor, configured[i] - 10 * (seconds + 1)))
+                << "at most 10 a second";
+            if (configured[i] > 300) {
+                EXPECT_LT(*ranges[i], configured[i]);
+            }
+        }
+        sim::runFrames(1000 / 16 * 40);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(*ranges[i], std::min(configured[i], 300)) << (i == 0 ? "town" : "wilderness");
 
-    // Healthy: an evaluation above 30 every second.
-    sim::setCalendarFramesPerSecond(1000 / 16);
-    began = sim::gameTime();
-    sim::runFrames(1000 / 16 * 4);
-    seconds = (sim::gameTime() - began) / 1000;
-    EXPECT_GT(sharedState.wildernessDeletionRange, 300);
-    EXPECT_LE(sharedState.wildernessDeletionRange, 300 + 40 * (seconds + 1)) << "at most 40 a second";
-    sim::runFrames(1000 / 16 * 30);
-    EXPECT_EQ(sharedState.wildernessDeletionRange, 600);
-    EXPECT_EQ(sharedState.townDeletionRange, 250);
+        // Healthy: an evaluation above 30 every second.
+        sim::setCalendarFramesPerSecond(1000 / 16);
+        began = sim::gameTime();
+        sim::runFrames(1000 / 16 * 2);
+        seconds = (sim::gameTime() - began) / 1000;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "town" : "wilderness");
+            int32_t low = std::min(configured[i], 300);
+            EXPECT_LE(*ranges[i], std::min(configured[i], low + 40 * (seconds + 1))) << "at most 40 a second";
+            if (configured[i] > 300) {
+                EXPECT_GT(*ranges[i], 300);
+            }
+        }
+        sim::runFrames(1000 / 16 * 30);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(*ranges[i], configured[i]) << (i == 0 ? "town" : "wilderness");
+    }
 }
 
 TEST_F(GovernorTest, WithTheGovernorOffTheRangesStayAsConfigured) {

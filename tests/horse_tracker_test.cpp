@@ -22,7 +22,7 @@ std::vector<Step> pass(const std::vector<Step>& pedSteps, bool guardOn = false) 
 // Position, the player's horse, the filter.
 std::vector<Step> opening(EntityHandle ped) {
     return {positionOf(ped), call(native::playerIdQuery),
-            call(native::playerHorseQuery, {arg(playerId), arg(&playerHorseHandle)}),
+            call(native::playerHorseQuery, {arg(playerId), arg(&horseTrackerState.playerHorseHandle)}),
             call(native::pedKindQuery, {arg(ped)})};
 }
 Step blockOf(EntityHandle ped) {
@@ -41,7 +41,7 @@ std::vector<Step> releaseTail(EntityHandle ped) {
     return {guard(), exclusionOf(ped), releaseOf(native::pedRelease, 0)};
 }
 Step playersHorseRelease() {
-    return call(native::pedRelease, {arg(&playerHorseHandle)});
+    return call(native::pedRelease, {arg(&horseTrackerState.playerHorseHandle)});
 }
 
 // A horse of the builder's (the player's own, for that handle); it passes the filter unless told
@@ -350,7 +350,7 @@ TEST_F(HorseTrackerTest, ThePlayersHorseIsNeverHeldAndReleasedWheneverListedHeld
         modelTestPasses(c.modelPasses);
         expectSteps(onePass(), pass(join({opening(playersHorse), c.steps}), c.guardOn));
         EXPECT_EQ(sim::findEntity(playersHorse)->held, c.heldAfter);
-        EXPECT_EQ(playerHorseHandle, playersHorse);
+        EXPECT_EQ(horseTrackerState.playerHorseHandle, playersHorse);
     }
 }
 

@@ -59,7 +59,8 @@ Kind enumeratorOf(const TrackerCase& tracker) {
 // A thing the tracker holds when it lies within range.
 sim::Entity& addEligible(const TrackerCase& tracker, EntityHandle handle, Vector3 position) {
     if (tracker.thing == sim::ThingKind::Wagon)
-        vehicleQuerySecond = 0; // the hold condition holds whatever the zone and the term say
+        vehicleTrackerState.vehicleQuerySecond =
+            0; // the hold condition holds whatever the zone and the term say
     return sim::addThing(tracker.thing, handle, position);
 }
 
@@ -166,8 +167,10 @@ TEST_F(HostFaultTest, HandlesThatNameNothingArePassedOnLikeAnyOther) {
             std::vector<uint64_t> holds, released;
             for (const sim::Event& event : events) {
                 if (event.hash == native::holdCall) holds.push_back(event.arguments[0]);
-                if (event.hash == c.tracker.release) // the slot still holds what the host wrote
+                if (event.hash == c.tracker.release) { // the slot still holds what the host wrote
+                    // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the slot's address
                     released.push_back(arg(*reinterpret_cast<const int32_t*>(event.arguments[0])));
+                }
             }
             std::vector<uint64_t> every;
             for (EntityHandle ghost : ghosts)
@@ -184,8 +187,8 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
     // A NaN distance is neither within the add range nor beyond a deletion range (or 1200, or the
     // horse rule's ranges): the entity keeps its state. +inf lies beyond every range: never held, and
     // released when held. -inf lies within every range: held, and never released.
-    enum class Outcome { keepsItsState, beyondEveryRange, withinEveryRange };
-    enum class Where { entity, player, answer };
+    enum class Outcome { KeepsItsState, BeyondEveryRange, WithinEveryRange };
+    enum class Where { Entity, Player, Answer };
     struct Reading {
         const char* name;
         Where where;
@@ -194,37 +197,37 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
     };
     const Reading readings[] = {
         {.name = "the entity at x = NaN",
-         .where = Where::entity,
+         .where = Where::Entity,
          .value = NAN,
-         .outcome = Outcome::keepsItsState},
+         .outcome = Outcome::KeepsItsState},
         {.name = "the entity at x = +inf",
-         .where = Where::entity,
+         .where = Where::Entity,
          .value = INFINITY,
-         .outcome = Outcome::beyondEveryRange},
+         .outcome = Outcome::BeyondEveryRange},
         {.name = "the entity at x = -inf",
-         .where = Where::entity,
+         .where = Where::Entity,
          .value = -INFINITY,
-         .outcome = Outcome::beyondEveryRange},
+         .outcome = Outcome::BeyondEveryRange},
         {.name = "the player at x = NaN",
-         .where = Where::player,
+         .where = Where::Player,
          .value = NAN,
-         .outcome = Outcome::keepsItsState},
+         .outcome = Outcome::KeepsItsState},
         {.name = "the player at x = +inf",
-         .where = Where::player,
+         .where = Where::Player,
          .value = INFINITY,
-         .outcome = Outcome::beyondEveryRange},
+         .outcome = Outcome::BeyondEveryRange},
         {.name = "the distance answered NaN",
-         .where = Where::answer,
+         .where = Where::Answer,
          .value = NAN,
-         .outcome = Outcome::keepsItsState},
+         .outcome = Outcome::KeepsItsState},
         {.name = "the distance answered +inf",
-         .where = Where::answer,
+         .where = Where::Answer,
          .value = INFINITY,
-         .outcome = Outcome::beyondEveryRange},
+         .outcome = Outcome::BeyondEveryRange},
         {.name = "the distance answered -inf",
-         .where = Where::answer,
+         .where = Where::Answer,
          .value = -INFINITY,
-         .outcome = Outcome::withinEveryRange},
+         .outcome = Outcome::WithinEveryRange},
     };
     const TrackerCase* trackers[] = {&weapons, &corpses, &objects, &landmarks, &vehicles, &horses};
     for (const TrackerCase* tracker : trackers) {
@@ -235,13 +238,13 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
                 startFresh();
                 sim::Entity& entity = addEligible(*tracker, 0x40, at(10));
                 entity.held = held;
-                if (reading.where == Where::entity) entity.position = at(reading.value);
-                if (reading.where == Where::player) sim::world().playerPosition = at(reading.value);
-                if (reading.where == Where::answer)
+                if (reading.where == Where::Entity) entity.position = at(reading.value);
+                if (reading.where == Where::Player) sim::world().playerPosition = at(reading.value);
+                if (reading.where == Where::Answer)
                     sim::answer(native::distanceQuery, sim::floatAnswer(reading.value));
                 onePass(tracker->run);
-                bool heldAfter = reading.outcome == Outcome::keepsItsState      ? held
-                                 : reading.outcome == Outcome::withinEveryRange ? true
+                bool heldAfter = reading.outcome == Outcome::KeepsItsState      ? held
+                                 : reading.outcome == Outcome::WithinEveryRange ? true
                                                                                 : false;
                 EXPECT_EQ(sim::findEntity(0x40)->held, heldAfter);
             }
@@ -537,7 +540,8 @@ TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsN
     for (Written w : cases) {
         SCOPED_TRACE(testing::Message() << "first " << w.first << ", second " << w.second);
         startFresh();
-        vehicleQuerySecond = w.second == 0 ? 1 : 0; // the opposite of what the query writes
+        vehicleTrackerState.vehicleQuerySecond =
+            w.second == 0 ? 1 : 0; // the opposite of what the query writes
         sim::addThing(sim::ThingKind::Wagon, 0x40, at(10)).indexGuard = true;
         // On purpose past what the world writes: any value, for every vehicle.
         sim::answer(native::vehicleQuery, [w](const sim::NativeArguments& a) {
@@ -547,7 +551,7 @@ TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsN
         });
         onePass(vehicleTracker);
         EXPECT_EQ(sim::findEntity(0x40)->held, w.second == 0);
-        EXPECT_EQ(vehicleQueryFirst, w.first);
+        EXPECT_EQ(vehicleTrackerState.vehicleQueryFirst, w.first);
     }
 }
 
@@ -591,7 +595,7 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
             addEligible(horses, h, at(10));
         sim::findEntity(farHeld)->position = at(900);
         sim::findEntity(farHeld)->held = true;
-        playerHorseHandle = c.before;
+        horseTrackerState.playerHorseHandle = c.before;
         int call = 0;
         sim::answer(native::playerHorseQuery, [&](const sim::NativeArguments& a) {
             c.write(a.pointerAt<int32_t>(1), call++);
@@ -613,11 +617,11 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
     playersHorse.releaseWrites = nearSecond;
     for (EntityHandle h : {nearFirst, nearSecond})
         addEligible(horses, h, at(10));
-    playerHorseHandle = 0x70;
+    horseTrackerState.playerHorseHandle = 0x70;
     std::vector<sim::Event> events = onePass(horseTracker);
     EXPECT_EQ(countOf(events, native::pedRelease), 1);
     EXPECT_FALSE(sim::findEntity(0x70)->held);
-    EXPECT_EQ(playerHorseHandle, nearSecond);
+    EXPECT_EQ(horseTrackerState.playerHorseHandle, nearSecond);
     EXPECT_TRUE(sim::findEntity(nearFirst)->held);
     EXPECT_FALSE(sim::findEntity(nearSecond)->held);
 }

@@ -43,6 +43,7 @@ std::vector<Step> letThroughGroup(EntityHandle h, int asked) {
     const uint64_t group[] = {native::objectPassFirst, native::objectPassSecond, native::objectPassThird,
                               native::objectSkipLast};
     std::vector<Step> steps;
+    steps.reserve(asked);
     for (int i = 0; i < asked; ++i)
         steps.push_back(call(group[i], {arg(h)}));
     return steps;
@@ -178,8 +179,9 @@ TEST_F(ObjectTrackerTest, TheExcludedEntitysModelSkipsEvenHeldAndFarAskedAnewFor
 
 TEST_F(ObjectTrackerTest, EachObjectIsMeasuredFromThePlayersPositionAskedForIt) {
     int asked = 0;
-    sim::answerFor(native::positionQuery, player,
-                   [&](const sim::NativeArguments&) { return sim::vectorAnswer(at(100.0f * ++asked)); });
+    sim::answerFor(native::positionQuery, player, [&](const sim::NativeArguments&) {
+        return sim::vectorAnswer(at(100.0f * static_cast<float>(++asked)));
+    });
     addObject(object, 110, plainModel, false);
     addObject(object + 1, 260, plainModel, false);
     onePass();

@@ -123,7 +123,8 @@ std::vector<ProfileCase> readCases() {
         if (line.compare(0, 5, "case ") == 0) {
             cases.push_back(ProfileCase{line.substr(5), std::string(), true, {}});
         } else if (cases.empty()) {
-            understood = false;
+            ADD_FAILURE() << path << ":" << lineNumber << ": a case must come first";
+            break;
         } else if (line.compare(0, 4, "ini ") == 0) {
             understood = unescape(line.substr(4), &cases.back().text);
         } else if (line.compare(0, 8, "ini16le ") == 0 || line.compare(0, 8, "ini16be ") == 0) {

@@ -26,6 +26,7 @@ class StandInHost : public ::testing::Test {
 };
 
 ModuleHandle moduleNamed(uintptr_t n) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a made-up module handle, compared and never followed
     return reinterpret_cast<ModuleHandle>(n);
 }
 
@@ -236,7 +237,7 @@ TEST_F(StandInHost, EnumerationListsInWorldOrderClampedToCapacityAndOverrideCoun
 
 // ---- answers ----
 
-int32_t call(uint64_t hash, std::vector<uint64_t> arguments) {
+int32_t call(uint64_t hash, const std::vector<uint64_t>& arguments) {
     nativeInit(hash);
     for (uint64_t a : arguments)
         nativePush64(a);

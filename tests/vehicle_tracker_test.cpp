@@ -23,7 +23,8 @@ std::vector<Step> pass(const std::vector<Step>& vehicleSteps, bool guardOn = fal
 // Position, vehicle query, held query.
 std::vector<Step> opening(EntityHandle vehicle) {
     return {positionOf(vehicle),
-            call(native::vehicleQuery, {arg(vehicle), arg(&vehicleQueryFirst), arg(&vehicleQuerySecond)}),
+            call(native::vehicleQuery, {arg(vehicle), arg(&vehicleTrackerState.vehicleQueryFirst),
+                                        arg(&vehicleTrackerState.vehicleQuerySecond)}),
             heldOf(vehicle)};
 }
 // The four values of the hold decision of a vehicle that is not held.
@@ -95,6 +96,7 @@ struct VehicleTrackerTest : HostTest {
         for (const sim::Event& event : events) {
             if (event.hash != native::namedAssetTest || event.arguments.size() != 1) continue;
             fenceName = event.arguments[0];
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the name's address
             EXPECT_STREQ(reinterpret_cast<const char*>(fenceName), game::wagonFenceName);
             break;
         }
@@ -243,13 +245,14 @@ TEST_F(VehicleTrackerTest, HoldConditionInTownsAndInTheWilderness) {
         vehicleQueryWrites(vehicle, 0x77, c.second);
         sim::addThing(c.driverCorpse ? sim::ThingKind::Corpse : sim::ThingKind::Person, driver, p).listed =
             false;
-        vehicleQuerySecond = c.second == 0 ? 1 : 0; // what a read before the query would see
+        vehicleTrackerState.vehicleQuerySecond =
+            c.second == 0 ? 1 : 0; // what a read before the query would see
         std::vector<sim::Event> events = onePass();
         std::vector<Step> closing =
             join({{fenceTest()}, c.indexGuard ? indexBlock(wagon) : std::vector<Step>{indexGuardOf(wagon)}});
         expectSteps(events, pass(join({opening(wagon), decision(wagon, p), c.steps, closing})));
         EXPECT_EQ(sim::findEntity(wagon)->held, c.heldAfter);
-        EXPECT_EQ(vehicleQueryFirst, 0x77);
+        EXPECT_EQ(vehicleTrackerState.vehicleQueryFirst, 0x77);
     }
 }
 
@@ -261,12 +264,12 @@ TEST_F(VehicleTrackerTest, SecondQueryValueIsTheOneWrittenForThisVehicleOrKeptFr
     vehicleQueryWrites(*sim::findEntity(0x40), 0, 0);
     vehicleQueryWrites(*sim::findEntity(0x41), 0, 1);
     // 0x42: the query writes nothing, so the value written for 0x41 stands.
-    vehicleQuerySecond = 1;
+    vehicleTrackerState.vehicleQuerySecond = 1;
     onePass();
     EXPECT_TRUE(sim::findEntity(0x40)->held);
     EXPECT_FALSE(sim::findEntity(0x41)->held);
     EXPECT_FALSE(sim::findEntity(0x42)->held);
-    EXPECT_EQ(vehicleQuerySecond, 1);
+    EXPECT_EQ(vehicleTrackerState.vehicleQuerySecond, 1);
 }
 
 TEST_F(VehicleTrackerTest, WagonFenceReleaseNeedsAllThreeConditionsAndNothingElse) {
@@ -397,7 +400,7 @@ TEST_F(VehicleTrackerTest, IndexBlockForEveryVehicleNearOrFarHeldOrNotAndWithHol
         bool heldAfter;
     };
     const float add = static_cast<float>(sharedState.addRange); // the rows sit on it
-    auto near = [&](std::vector<Step> tail) { return join({decision(wagon, at(add)), tail}); };
+    auto near = [&](const std::vector<Step>& tail) { return join({decision(wagon, at(add)), tail}); };
     const Case cases[] = {
         {.name = "exactly at the add range, held in this pass",
          .x = add,

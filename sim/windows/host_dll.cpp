@@ -1,6 +1,6 @@
 // ScriptHookRDR2.dll, the stand-in: the host's eleven functions come from sim/host.cpp, exported
 // under the host's decorated names by the generated ScriptHookRDR2.def. This file adds what only
-// a real Windows process has: loading the plugin with LoadLibraryA and unloading it with
+// a real Windows process has: loading the plugin with LoadLibraryW and unloading it with
 // FreeLibrary, its standard output caught in a file while it runs, and a real clock for pacing.
 // The runner reaches it through the two C functions at the end; no C++ object crosses the DLL's
 // boundary.
@@ -15,11 +15,12 @@
 #include "player/player.h"
 #include "sim/sim.h"
 #include "sim/sim_internal.h"
+#include "sim/windows/utf8.h"
 
 namespace {
 
 struct Platform {
-    std::string pluginPath;
+    std::string pluginPath; // UTF-8
     HMODULE module = nullptr;
     LARGE_INTEGER frequency{};
     // While the plugin is loaded, file descriptor 1 (the C runtime's stdout, which the plugin
@@ -28,8 +29,8 @@ struct Platform {
     int savedStdout = -1;
     int captureWrite = -1;
     HANDLE captureRead = INVALID_HANDLE_VALUE; // Win32: msvcrt's _read stays at end of file once there
-    char capturePath[MAX_PATH] = {};
-    std::string pending; // an unfinished line
+    wchar_t capturePath[MAX_PATH] = {};        // wide: the temporary folder lies under the user's name
+    std::string pending;                       // an unfinished line
 };
 
 Platform platform;
@@ -48,11 +49,11 @@ void collectOutput(void*) {
 }
 
 bool beginCapture() {
-    char directory[MAX_PATH];
-    if (GetTempPathA(sizeof directory, directory) == 0) return false;
-    if (GetTempFileNameA(directory, "trw", 0, platform.capturePath) == 0) return false;
-    platform.captureWrite = _open(platform.capturePath, _O_WRONLY | _O_TRUNC | _O_BINARY);
-    platform.captureRead = CreateFileA(platform.capturePath, GENERIC_READ,
+    wchar_t directory[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, directory) == 0) return false;
+    if (GetTempFileNameW(directory, L"trw", 0, platform.capturePath) == 0) return false;
+    platform.captureWrite = _wopen(platform.capturePath, _O_WRONLY | _O_TRUNC | _O_BINARY);
+    platform.captureRead = CreateFileW(platform.capturePath, GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (platform.captureWrite < 0 || platform.captureRead == INVALID_HANDLE_VALUE) return false;
@@ -74,7 +75,7 @@ void endCapture() {
     _close(platform.savedStdout);
     _close(platform.captureWrite);
     CloseHandle(platform.captureRead);
-    DeleteFileA(platform.capturePath);
+    DeleteFileW(platform.capturePath);
     platform.capturing = false;
 }
 
@@ -85,11 +86,12 @@ ModuleHandle loadPlugin(void*) {
     }
     // As the script host loads an .asi from the game folder: its static initialisers read the
     // settings from the current directory, and its DllMain registers its scripts with us.
-    platform.module = LoadLibraryA(platform.pluginPath.c_str());
+    // The wide call: the path may hold letters that no ANSI code page has.
+    platform.module = LoadLibraryW(wideOf(platform.pluginPath).c_str());
     if (platform.module == nullptr) {
         DWORD error = GetLastError();
         endCapture();
-        fprintf(stderr, "stand-in host: LoadLibraryA(\"%s\") failed, error %lu\n",
+        fprintf(stderr, "stand-in host: LoadLibraryW(\"%s\") failed, error %lu\n",
                 platform.pluginPath.c_str(), error);
         return nullptr;
     }
@@ -134,8 +136,8 @@ void live(void*, const char* text) {
 // flags for tarrowPlay
 constexpr int playCompare = 1, playFast = 2, playMachine = 4;
 
-// Plays a scenario, built in or a .scn file, with the plugin at pluginPath (nullptr: without any
-// plugin) and prints the report to standard output. Returns the process exit code of
+// Plays a scenario, built in or a .scn file, with the plugin at pluginPath, in UTF-8 (nullptr:
+// without any plugin), and prints the report to standard output. Returns the process exit code of
 // player::show, or 2 for a scenario that cannot be read.
 extern "C" int tarrowPlay(const char* scenarioName, const char* pluginPath, const char* settingsNote,
                           int flags) {

@@ -8,9 +8,16 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "sim/windows/utf8.h"
+
+// pluginPath in UTF-8.
 extern "C" __declspec(dllimport) int tarrowPlay(const char* scenario, const char* pluginPath,
                                                 const char* settingsNote, int flags);
+// msvcrt's own split of the wide command line, as a wmain receives it; the name is msvcrt's.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards, void* startup);
 extern "C" __declspec(dllimport) void tarrowListScenarios();
 
 namespace {
@@ -40,10 +47,14 @@ int misused() {
     return 2;
 }
 
-std::string fullPath(const char* path) {
-    char full[MAX_PATH];
-    DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-    return n > 0 && n < sizeof full ? std::string(full) : std::string(path);
+// Paths are UTF-8 here and wide at every call into Windows.
+std::string fullPath(const std::string& path) {
+    std::wstring name = wideOf(path);
+    DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    full.resize(GetFullPathNameW(name.c_str(), n, full.data(), nullptr));
+    return utf8Of(full);
 }
 
 const char* baseName(const std::string& path) {
@@ -52,7 +63,7 @@ const char* baseName(const std::string& path) {
 }
 
 bool copyInto(const std::string& from, const std::string& to) {
-    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+    if (CopyFileW(wideOf(from).c_str(), wideOf(to).c_str(), FALSE)) return true;
     fprintf(stderr, "tarrow-run: cannot copy %s to %s (error %lu)\n", from.c_str(), to.c_str(),
             GetLastError());
     return false;
@@ -60,8 +71,24 @@ bool copyInto(const std::string& from, const std::string& to) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main() {
     _setmode(_fileno(stdout), _O_BINARY); // lines end in \n alone, for the tests that read them
+    // The arguments from the wide command line, in UTF-8: the ANSI ones lose letters outside the code page.
+    int argc = 0;
+    wchar_t** wideArgv = nullptr;
+    wchar_t** environment = nullptr;
+    int startup = 0;
+    __wgetmainargs(&argc, &wideArgv, &environment, 0, &startup);
+    std::vector<std::string> args;
+    args.reserve(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(utf8Of(wideArgv[i]));
+    std::vector<char*> argvList;
+    argvList.reserve(args.size() + 1);
+    for (std::string& arg : args)
+        argvList.push_back(arg.data());
+    argvList.push_back(nullptr);
+    char** argv = argvList.data();
     const char* scenario = "demo";
     std::string game, asi, ini, plugin;
     bool noPlugin = false;
@@ -124,8 +151,8 @@ int main(int argc, char** argv) {
     if (optind < argc) scenario = argv[optind];
 
     if (!game.empty()) {
-        CreateDirectoryA(game.c_str(), nullptr);
-        if (!SetCurrentDirectoryA(game.c_str())) {
+        CreateDirectoryW(wideOf(game).c_str(), nullptr);
+        if (!SetCurrentDirectoryW(wideOf(game).c_str())) {
             fprintf(stderr, "tarrow-run: cannot enter the game folder %s (error %lu)\n", game.c_str(),
                     GetLastError());
             return 2;
@@ -135,13 +162,13 @@ int main(int argc, char** argv) {
     if (!ini.empty() && !copyInto(ini, ".\\KelmTarrow.ini")) return 2;
 
     if (!noPlugin && plugin.empty()) {
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(".\\*.asi", &found);
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(L".\\*.asi", &found);
         int count = 0;
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                if (++count == 1) plugin = fullPath(found.cFileName);
-            } while (FindNextFileA(search, &found));
+                if (++count == 1) plugin = fullPath(utf8Of(found.cFileName));
+            } while (FindNextFileW(search, &found));
             FindClose(search);
         }
         if (count != 1) {
@@ -150,7 +177,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const char* settings = GetFileAttributesA(".\\KelmTarrow.ini") != INVALID_FILE_ATTRIBUTES
+    const char* settings = GetFileAttributesW(L".\\KelmTarrow.ini") != INVALID_FILE_ATTRIBUTES
                                ? "KelmTarrow.ini in the game folder"
                                : "no KelmTarrow.ini in the game folder, so every setting at its default";
     return tarrowPlay(scenario, noPlugin ? nullptr : plugin.c_str(), settings, flags);

@@ -2,13 +2,14 @@
 
 #include "shared_state.h"
 #include "trackers/horse_tracker.h"
-#include "trackers/landmark_models.h"
+#include "trackers/object_tracker.h"
 #include "trackers/vehicle_tracker.h"
 
+// One line per tracker that keeps state (the weapon and corpse trackers keep none); each resets its
+// state whole. tests/state_test.cpp dirties every one and finds it fresh after this.
 void resetPluginState(const char* settingsFile) {
     loadSharedState(settingsFile);
-    forgetLandmarkHashes();
-    vehicleQueryFirst = 0;
-    vehicleQuerySecond = 0;
-    playerHorseHandle = 0;
+    resetObjectTrackerState();
+    resetVehicleTrackerState();
+    resetHorseTrackerState();
 }

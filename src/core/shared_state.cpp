@@ -25,6 +25,3 @@ void loadSharedState(const char* path) {
 
     sharedState.secondStamp = calendarSeconds();
 }
-
-// Static initialisation: the settings are in place before DllMain sees process attach.
-[[maybe_unused]] static const bool settingsLoaded = (loadSharedState(settingsPath), true);

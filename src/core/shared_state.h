@@ -40,15 +40,32 @@ struct Setting {
     int32_t SharedState::*value; // set for a number, else null
 };
 
-// The eleven settings, in the order the load sequence reads them.
-constexpr int settingCount = 11;
-extern const Setting settings[settingCount];
+// The settings, in the order the load sequence reads them. Defined in this header, so that every
+// count of them is the table's own, and the tools that only read it (the fuzzers, the check) link
+// nothing of the plugin.
+// clang-format off
+inline constexpr Setting settings[] = {
+    {"TARROW", "Track_Vehicles", 1, &SharedState::trackVehicles, nullptr},
+    {"TARROW", "Track_Weapons", 1, &SharedState::trackWeapons, nullptr},
+    {"TARROW", "Track_Corpses", 1, &SharedState::trackCorpses, nullptr},
+    {"TARROW", "Track_Objects", 1, &SharedState::trackObjects, nullptr},
+    {"TARROW", "Track_Living_Horses", 1, &SharedState::trackLivingHorses, nullptr},
+    {"RANGE", "Add_To_Tracking_Range", 60, nullptr, &SharedState::addRange},
+    {"RANGE", "Add_To_Tracking_Range_Living_Horses", 30, nullptr, &SharedState::horseAddRange},
+    {"RANGE", "Deletion_Range_In_Town", 300, nullptr, &SharedState::townDeletionRange},
+    {"RANGE", "Deletion_Range_Wilderness", 600, nullptr, &SharedState::wildernessDeletionRange},
+    {"PERFORMANCE", "Should_Use_Lowest_Acceptable_FPS", 1, &SharedState::governorEnabled, nullptr},
+    {"PERFORMANCE", "Lowest_Acceptable_FPS", 30, nullptr, &SharedState::lowestAcceptableFps},
+};
+// clang-format on
+constexpr int settingCount = sizeof settings / sizeof settings[0];
 // Keys of section TARROW that older files carry. They are not read and have no effect.
-constexpr int retiredSettingCount = 2;
-extern const char* const retiredSettingKeys[retiredSettingCount];
+inline constexpr const char* retiredSettingKeys[] = {"Enable_Land_Mark", "Max_Land_Marks"};
+constexpr int retiredSettingCount = sizeof retiredSettingKeys / sizeof retiredSettingKeys[0];
 
-// The load sequence, from the settings file at path. The module's static initialiser runs it once
-// with settingsPath; tests run it again with a file of their own.
+// The load sequence, from the settings file at path. The shipped module's static initialiser
+// (module_load.cpp) runs it once with settingsPath; the tests, the check and the tools run it when
+// and with what file they mean to.
 void loadSharedState(const char* path);
 
 extern const char settingsPath[]; // ".\\KelmTarrow.ini", resolved against the current directory

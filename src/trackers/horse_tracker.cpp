@@ -7,8 +7,6 @@
 #include "host/natives.h"
 #include "sweep.h"
 
-EntityHandle playerHorseHandle;
-
 static EntityHandle pedHandles[handleCapacity];
 
 static bool passesModelTest(EntityHandle ped) {
@@ -20,10 +18,14 @@ static bool isFree(EntityHandle ped) {
     return callInt(native::horseFreeTest, ped, -1) != 0;
 }
 
-// The player's horse is asked for every listed ped; only a horse goes on to the held query.
-static bool isHorse(ListedEntity& ped) {
+// Asked for every listed ped, whatever kind it is.
+static void askPlayersHorse(const ListedEntity&) {
     int32_t playerId = callInt(native::playerIdQuery);
-    callVoid(native::playerHorseQuery, playerId, &playerHorseHandle);
+    callVoid(native::playerHorseQuery, playerId, &horseTrackerState.playerHorseHandle);
+}
+
+// Only a horse goes on to the held query.
+static bool isHorse(const ListedEntity& ped) {
     return callInt(native::pedKindQuery, ped.handle) == game::horsePedKind;
 }
 
@@ -33,7 +35,7 @@ static Branch horseDecision(const Tracker& tracker, ListedEntity& horse) {
         bool blocked = callInt(native::horseBlockTest, horse.handle) != 0;
         float away = measure(horse.distance);
         if (!blocked && withinRange(away, *tracker.addRange) && passesModelTest(horse.handle) &&
-            isFree(horse.handle) && horse.handle != playerHorseHandle)
+            isFree(horse.handle) && horse.handle != horseTrackerState.playerHorseHandle)
             return Branch::Hold;
     }
     return Branch::Release;
@@ -51,10 +53,15 @@ static bool beyondHorseReleaseRange(ListedEntity& horse) {
 // The player's horse: released whenever listed, held and passing the model test, with no
 // distance, guard or exclusion query; the slot may already hold what a release left there.
 static void releasePlayersHorse(const PlayerView&, ListedEntity& ped) {
-    if (*ped.slotAddress == playerHorseHandle && callInt(native::heldQuery, playerHorseHandle) != 0 &&
-        passesModelTest(playerHorseHandle))
-        callVoid(native::pedRelease, &playerHorseHandle);
+    EntityHandle& playersHorse = horseTrackerState.playerHorseHandle;
+    if (*ped.slotAddress == playersHorse && callInt(native::heldQuery, playersHorse) != 0 &&
+        passesModelTest(playersHorse))
+        callVoid(native::pedRelease, &playersHorse);
 }
+
+// ---- the row, and the state the game writes through its address ----
+
+HorseTrackerState horseTrackerState;
 
 static const Tracker horseRow = {
     .categoryFlag = &sharedState.trackLivingHorses,
@@ -62,7 +69,8 @@ static const Tracker horseRow = {
     .addRange = &sharedState.horseAddRange,
     .releaseNative = native::pedRelease,
     .handles = pedHandles,
-    .afterPosition = isHorse,
+    .afterPosition = askPlayersHorse,
+    .passesFilter = isHorse,
     .decide = horseDecision,
     .afterHold = heldPedOption,
     .beyondReleaseRange = beyondHorseReleaseRange,

@@ -3,147 +3,23 @@
 #include "host/native_call.h"
 #include "host/natives.h"
 
-const uint32_t landmarkNumericHashes[landmarkNumericCount] = {0x8AA70458, 0x495A98E9, 0x1308875C};
-
-const char* const landmarkModelNames[landmarkNameCount] = {
-    "p_bee_str_sign_7_2",
-    "p_bee_val_prong",
-    "p_bee_val_sign_2",
-    "p_bee_val_sign_6",
-    "p_bee_val_sign_7",
-    "p_bee_var_sign_004",
-    "p_bee_var_sign_08",
-    "p_bee_var_sign_1",
-    "p_bee_var_sign_2_new",
-    "p_bra_01_cardell_sgn01x",
-    "p_bra_cal_sgn_tress1a",
-    "p_bra_cal_sgn_tress1b",
-    "p_bra_cal_sgn_tress2a",
-    "p_bra_cal_sgn_tress2b",
-    "p_bra_cal_sgn_tress3a",
-    "p_bra_cal_sgn_tress3b",
-    "p_bra_cal_sgn_tress4a",
-    "p_bra_cal_sgn_tress4b",
-    "p_chalkboard01x",
-    "p_chalksign01x",
-    "p_chalksign02x",
-    "p_chalksign03x",
-    "p_chalksign04x",
-    "p_chalksign05x",
-    "p_chalksign06x",
-    "p_cho_sign_01",
-    "p_cho_sign_02x",
-    "p_cho_sign_03x",
-    "p_cho_sign_04",
-    "p_cho_sign_05",
-    "p_cho_sign_06",
-    "p_cho_sign_08",
-    "p_cho_sign_09",
-    "p_dne_sca_mea_rd02",
-    "p_gap_sign_01",
-    "p_gap_sign_02",
-    "p_gap_sign_03",
-    "p_gap_sign_04",
-    "p_gap_sign_05",
-    "p_gap_sign_06",
-    "p_gap_sign_07",
-    "p_gap_sign_08",
-    "p_gre_ogsign_3",
-    "p_gre_ogsign_6",
-    "p_gre_p_01_signpost_01x",
-    "p_gre_p_01_signpost_02",
-    "p_gre_p_01_signpost_03",
-    "p_gre_p_01_signpost_04x",
-    "p_gre_p_01_signpost_05x",
-    "p_gre_p_01_signpost_06x",
-    "p_gre_p_01_signpost_07x",
-    "p_gre_p_01_signpost_08x",
-    "p_han_sign_01x",
-    "p_hea_sign_01",
-    "p_hea_sign_02",
-    "p_hea_sign_03",
-    "p_hea_sign_04",
-    "p_hea_sign_06",
-    "p_hea_sign_07",
-    "p_hea_sign_08",
-    "p_hea_sign_09",
-    "p_hea_sign_5x",
-    "p_hea_sign_10",
-    "p_hea_sign_11",
-    "p_hea_sign_12",
-    "p_hea_sign_13",
-    "p_hea_sign_14",
-    "p_hea_sign_15x",
-    "p_hea_sign_16",
-    "p_hea_sign_18x",
-    "p_hea_sign_19",
-    "p_hea_sign_20",
-    "p_hea_sign_21",
-    "p_hea_sign_22",
-    "p_hea_sign_23",
-    "p_hea_sign_24",
-    "p_hea_sign_25",
-    "p_hea_sign_26",
-    "p_helpwanted01x",
-    "p_helpwantedsign01x",
-    "p_hen_sign_02",
-    "p_hen_sign_03",
-    "p_hen_sign_04",
-    "p_hen_sign_05",
-    "p_hen_sign_06",
-    "p_hen_sign_07",
-    "p_mailbox01x",
-    "p_medicalchart02x",
-    "p_rbo_sign_02",
-    "p_rbo_sign_03",
-    "p_rho_roadsign01x",
-    "p_rho_roadsign02x",
-    "p_roa_rd_sign_1",
-    "p_roa_rd_sign_2",
-    "p_roa_rd_sign_3",
-    "p_roa_rd_sign_7",
-    "p_roa_rd_sign_7a",
-    "p_roa_rd_sign_9",
-    "p_roa_rd_sign_10",
-    "p_roa_rd_sign_11",
-    "p_sca_lemoynebordersign",
-    "p_sca_lemoyne_sign",
-    "p_sca_mea_newaustin",
-    "p_sca_mea_rd00",
-    "p_sca_mea_rd010",
-    "p_sca_mea_rd03",
-    "p_sca_mea_rd04",
-    "p_sca_mea_rd05",
-    "p_sca_mea_rd056",
-    "p_sca_mea_rd06",
-    "p_sca_mea_rd07x",
-    "p_sca_mea_rd08",
-    "p_sca_mea_rd55x",
-    "p_sca_mea_stables",
-    "p_sca_sign",
-    "p_sca_state_bridge",
-    "p_sca_westelizabeth_sign",
-    "p_sign01x",
-    "p_swa_rd_02",
-    "p_swa_rd_03",
-    "p_swa_rd_04",
-    "p_swa_rd_05",
-    "p_swa_rd_06",
-};
-
 // ---- the set, for lookup without asking the game ----
 // Open addressing over twice as many slots as members, so a probe ends within a few steps.
 
 constexpr int landmarkSlots = 256;
-static uint32_t landmarkKeys[landmarkSlots];
-static bool landmarkTaken[landmarkSlots];
-static bool landmarkSetBuilt;
-
 // One bit per bucket of a second hash, set for every member: most models that are no landmark are
 // turned away by one load and a branch that goes the same way nearly every time, where a probe of
 // the table would end after a varying number of steps.
 constexpr uint32_t landmarkFilterBits = 4096;
-static uint64_t landmarkFilter[landmarkFilterBits / 64];
+
+// Empty at load; filled from the game's answers on the first landmark test.
+struct LandmarkSet {
+    uint32_t keys[landmarkSlots];
+    bool taken[landmarkSlots];
+    bool built;
+    uint64_t filter[landmarkFilterBits / 64];
+};
+static LandmarkSet landmarkSet;
 
 static uint32_t landmarkFilterBit(uint32_t model) {
     return (model * 0x2545F491u) >> 20;
@@ -155,12 +31,12 @@ static int landmarkHome(uint32_t model) {
 
 static void addLandmark(uint32_t model) {
     int slot = landmarkHome(model);
-    while (landmarkTaken[slot] && landmarkKeys[slot] != model)
+    while (landmarkSet.taken[slot] && landmarkSet.keys[slot] != model)
         slot = (slot + 1) & (landmarkSlots - 1);
-    landmarkKeys[slot] = model;
-    landmarkTaken[slot] = true;
+    landmarkSet.keys[slot] = model;
+    landmarkSet.taken[slot] = true;
     uint32_t bit = landmarkFilterBit(model);
-    landmarkFilter[bit / 64] |= uint64_t{1} << (bit % 64);
+    landmarkSet.filter[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
 static void buildLandmarkSet() {
@@ -168,23 +44,19 @@ static void buildLandmarkSet() {
         addLandmark(hash);
     for (const char* name : landmarkModelNames)
         addLandmark(static_cast<uint32_t>(callInt(native::nameHash, name)));
-    landmarkSetBuilt = true;
+    landmarkSet.built = true;
 }
 
 bool isLandmarkModel(uint32_t model) {
-    if (!landmarkSetBuilt) buildLandmarkSet();
+    if (!landmarkSet.built) buildLandmarkSet();
     uint32_t bit = landmarkFilterBit(model);
-    if ((landmarkFilter[bit / 64] >> (bit % 64) & 1) == 0) return false;
-    for (int slot = landmarkHome(model); landmarkTaken[slot]; slot = (slot + 1) & (landmarkSlots - 1)) {
-        if (landmarkKeys[slot] == model) return true;
+    if ((landmarkSet.filter[bit / 64] >> (bit % 64) & 1) == 0) return false;
+    for (int slot = landmarkHome(model); landmarkSet.taken[slot]; slot = (slot + 1) & (landmarkSlots - 1)) {
+        if (landmarkSet.keys[slot] == model) return true;
     }
     return false;
 }
 
 void forgetLandmarkHashes() {
-    for (bool& taken : landmarkTaken)
-        taken = false;
-    for (uint64_t& word : landmarkFilter)
-        word = 0;
-    landmarkSetBuilt = false;
+    landmarkSet = LandmarkSet{};
 }

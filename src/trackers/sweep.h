@@ -4,7 +4,10 @@
 //
 // A tracker is a Tracker row (its flag, enumerator, add range, release native and handle array)
 // plus the departures it needs; a null departure means the sweep's own step. Each departure is
-// given the entity in hand (ListedEntity), so a tracker keeps nothing between its hooks.
+// given the player (PlayerView) and the entity in hand (ListedEntity), which hold what the sweep
+// itself asks. What a tracker keeps beyond that, from one hook to the next or from pass to pass,
+// is its state: one struct in the tracker's header, defined beside its row, zero at load, and
+// reset whole by assigning a fresh one.
 //
 // The calls are the contract. Every native call is a hop into the game on its main thread, and the
 // game sees nothing of the plugin but those calls: which natives, in which order, with which
@@ -14,8 +17,8 @@
 //   and the pass ends);
 //   the enumeration; positionQuery of the player's character (or the tracker's replacement);
 //   for each listed entity in slot order: the tracker's admission, positionQuery, the tracker's
-//   step after it, heldQuery, the hold decision (distanceQuery when first needed, then the
-//   tracker's eligibility), then one branch:
+//   step after it and its filter, heldQuery, the hold decision (distanceQuery when first needed,
+//   then the tracker's eligibility), then one branch:
 //     hold: the frame-rate gate, guardQuery, holdCall, the tracker's step after the hold;
 //     release: the release rule (townTest, distanceQuery, or the tracker's rule), guardQuery,
 //     exclusionQuery of the handle sign-extended, the release native with the slot's address;
@@ -37,8 +40,6 @@ constexpr int handleCapacity = 30000;
 struct PlayerView {
     EntityHandle character;
     Vector3 position; // when the pass measures from it
-    EntityHandle
-        excludedModelEntity; // the object tracker's, asked in place of the position; only its model is used
 };
 
 // The distance from the player's position to an entity's, asked of the game once, when first needed.
@@ -51,13 +52,11 @@ struct Distance {
 
 // The entity in hand: filled as the sweep asks, and passed to every departure.
 struct ListedEntity {
-    int slot;                  // its index in the tracker's handle array
     EntityHandle* slotAddress; // what the release natives are given; a release may rewrite the slot
     EntityHandle handle;       // as listed: what the slot held before any release
     Vector3 position;          // from the position query; unset before it
     bool held;                 // from the held query; unset before it
     Distance distance;         // from the player's position (an admission may move it) to position
-    uint32_t model;            // where the tracker's admission asked for it, else 0
 };
 
 // Where the hold decision sends an entity.
@@ -72,11 +71,13 @@ struct Tracker {
 
     // ---- departures, in the order a pass meets them ----
     // In place of the player's position query, once per pass after the enumeration.
-    void (*replacesPlayerPosition)(PlayerView& player) = nullptr;
+    void (*replacesPlayerPosition)(const PlayerView& player) = nullptr;
     // Before the entity's position query; false: the entity goes to neither branch.
     bool (*admit)(const PlayerView& player, ListedEntity& entity) = nullptr;
-    // Right after the entity's position query; false: no held query, and neither branch.
-    bool (*afterPosition)(ListedEntity& entity) = nullptr;
+    // Right after the entity's position query.
+    void (*afterPosition)(const ListedEntity& entity) = nullptr;
+    // After that step; false: no held query, and neither branch.
+    bool (*passesFilter)(const ListedEntity& entity) = nullptr;
     // In the sweep's hold decision, after the add-range test.
     bool (*eligible)(const ListedEntity& entity) = nullptr;
     // In place of the sweep's hold decision (not held, within the add range, eligible).
@@ -141,14 +142,14 @@ inline Branch holdDecision(const Tracker& tracker, ListedEntity& entity) {
 
 inline void sweepEntity(const Tracker& tracker, const PlayerView& player, int slot) {
     ListedEntity entity{};
-    entity.slot = slot;
     entity.slotAddress = &tracker.handles[slot];
     entity.handle = *entity.slotAddress;
     entity.distance.from = player.position;
     if (!tracker.admit || tracker.admit(player, entity)) {
         entity.position = callVector3(native::positionQuery, entity.handle, 1, 1);
         entity.distance.to = entity.position;
-        if (!tracker.afterPosition || tracker.afterPosition(entity)) {
+        if (tracker.afterPosition) tracker.afterPosition(entity);
+        if (!tracker.passesFilter || tracker.passesFilter(entity)) {
             entity.held = callInt(native::heldQuery, entity.handle) != 0;
             Branch branch = tracker.decide ? tracker.decide(tracker, entity) : holdDecision(tracker, entity);
             if (branch == Branch::Hold) holdBranch(tracker, entity.handle); // a closed gate: neither

@@ -8,14 +8,11 @@
 #include "host/natives.h"
 #include "sweep.h"
 
-int32_t vehicleQueryFirst;
-int32_t vehicleQuerySecond;
-
 static EntityHandle vehicleHandles[handleCapacity];
 
-static bool askVehicleQuery(ListedEntity& vehicle) {
-    callVoid(native::vehicleQuery, vehicle.handle, &vehicleQueryFirst, &vehicleQuerySecond);
-    return true;
+static void askVehicleQuery(const ListedEntity& vehicle) {
+    callVoid(native::vehicleQuery, vehicle.handle, &vehicleTrackerState.vehicleQueryFirst,
+             &vehicleTrackerState.vehicleQuerySecond);
 }
 
 static bool holdConditionMet(const ListedEntity& vehicle) {
@@ -28,7 +25,7 @@ static bool holdConditionMet(const ListedEntity& vehicle) {
     }
     bool inTown = isInTown(vehicle.position) != 0; // asked whatever the term
     if (!inTown && term) return true;
-    if (vehicleQuerySecond == 0) return true;
+    if (vehicleTrackerState.vehicleQuerySecond == 0) return true;
     return callInt(native::vehicleIndexGuard, vehicle.handle) == 0;
 }
 
@@ -64,6 +61,10 @@ static void afterVehicleBranches(const PlayerView& player, ListedEntity& vehicle
     wagonFenceRelease(player, vehicle.slotAddress);
     indexBlock(vehicle.slotAddress);
 }
+
+// ---- the row, and the state the game writes through its addresses ----
+
+VehicleTrackerState vehicleTrackerState;
 
 static const Tracker vehicleRow = {
     .categoryFlag = &sharedState.trackVehicles,

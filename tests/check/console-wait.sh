@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # KelmTarrow-check.exe under Wine on a terminal of its own: started alone on its console, as
 # Explorer starts it, it keeps its window open until Enter; started from cmd.exe, it does not wait.
+# On the console, a folder named in letters outside the code pages (Jürgen Дмитрий) shows as it is.
 # script(1) gives Wine the terminal that a console needs; the input is held back for a while, so a
 # program that waits finishes only after it.
 #
@@ -15,8 +16,11 @@ export WINEDEBUG=-all
 work=$(mktemp -d /tmp/tarrow-console-wait.XXXXXX)
 failed=0
 
+game="$work/Jürgen Дмитрий"
+mkdir "$game"
 cp "$root/dist/KelmTarrow.ini" "$work/"
-touch "$work/ScriptHookRDR2.dll" "$work/KelmTarrow.asi"
+touch "$work/RDR2.exe" "$work/dinput8.dll" "$work/ScriptHookRDR2.dll" "$work/KelmTarrow.asi"
+cp "$work"/* "$game/" 2>/dev/null
 cd "$work" || exit 1
 
 # run NAME COMMAND [ENTER-AFTER]: the milliseconds it took and what it showed, without the
@@ -55,6 +59,13 @@ expect "from cmd.exe: exit status 0 ($status)" test "$status" = 0
 expect "  ... the report is there" grep -q "Nowarnings:Tarrowwillusethevaluesabove." <<<"$shown"
 expect "  ... it does not ask for Enter" test "$(grep -c "PressEnter" <<<"$shown")" = 0
 expect "  ... nor wait for an Enter that never comes (${took} ms)" test "$took" -lt 20000
+
+# The terminal stands for the console: Wine turns the console's letters into the terminal's UTF-8.
+cd "$game" || exit 1
+run letters "$wine cmd /c 'Z:${exe//\//\\}'"
+expect "in a folder named Jürgen Дмитрий: exit status 0 ($status)" test "$status" = 0
+expect "  ... the console shows the folder's name as it is" grep -qF "JürgenДмитрий\KelmTarrow.ini" <<<"$shown"
+cd "$work" || exit 1
 
 if [ "$failed" = 0 ]; then
     rm -rf "$work"

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Runs the settings check's cases (tests/check/cases.txt) and fails on any difference.
 
-  run_cases.py --linux TARROW-CHECK --sim TARROW-SIM
-  run_cases.py --wine KELMTARROW-CHECK.EXE --sim TARROW-SIM
+  run_cases.py --linux TARROW-CHECK --sim TARROW-SIM --version VERSION
+  run_cases.py --wine KELMTARROW-CHECK.EXE --sim TARROW-SIM --version VERSION
 
-Each case gets a game folder of its own. Under Wine every case runs in one cmd.exe, from one batch
-file, so Wine starts once. For every case that runs, the values that the check prints must equal
+Each case gets a game folder of its own, in a folder whose name has spaces and parentheses, as
+Steam's has. Under Wine every case runs in one cmd.exe, from one batch file, so Wine starts once.
+Every line of the output fits an 80-column window. For every case that runs, the values that the check prints must equal
 what the plugin's load sequence reads from the same file (tarrow-sim --print-settings); on Linux,
 tarrow-sim must also give the case's warnings about what the file says when it loads it.
 Environment: WINE (default /usr/lib/wine/wine64), WINEPREFIX (default build/wineprefix).
@@ -52,8 +53,9 @@ def read_cases(path):
             word, _, rest = line.partition(" ")
             if word == "case":
                 cases.append({"name": rest, "line": number, "without": [], "file": "KelmTarrow.ini",
-                              "files": {}, "folders": [], "arg": None, "warn": [], "place": [],
-                              "show": [], "status": None})
+                              "files": {}, "folders": [], "touch": [], "arg": None, "args": None, "warn": [],
+                              "place": [], "show": [], "not": [], "lines": [], "closing": None,
+                              "status": None})
                 continue
             case = cases[-1]
             if word == "without":
@@ -64,6 +66,9 @@ def read_cases(path):
             elif word == "copy":
                 with open(os.path.join(root, rest), "rb") as source:
                     case["files"][case["file"]] = source.read()
+            elif word == "repeat":
+                count, _, text = rest.partition(" ")
+                case["files"][case["file"]] = case["files"].get(case["file"], b"") + unescape(text) * int(count)
             elif word in ("ini", "ini16le", "ini16be"):
                 data = unescape(rest)
                 if word != "ini":
@@ -71,10 +76,18 @@ def read_cases(path):
                 case["files"][case["file"]] = case["files"].get(case["file"], b"") + data
             elif word == "folder":
                 case["folders"].append(rest)
+            elif word == "touch":
+                case["touch"].append(rest)
             elif word == "arg":
                 case["arg"] = rest
-            elif word in ("warn", "place", "show"):
+            elif word == "args":
+                case["args"] = rest
+            elif word in ("warn", "place", "show", "not"):
                 case[word].append(rest)
+            elif word == "line":
+                case["lines"].append(rest)
+            elif word == "closing":
+                case["closing"] = rest
             elif word == "status":
                 case["status"] = int(rest)
             else:
@@ -84,11 +97,14 @@ def read_cases(path):
 
 def make_folder(case, folder):
     os.makedirs(folder)
-    for name in ("ScriptHookRDR2.dll", "KelmTarrow.asi"):
+    for name in ("RDR2.exe", "dinput8.dll", "ScriptHookRDR2.dll", "KelmTarrow.asi"):
         if name not in case["without"]:
             open(os.path.join(folder, name), "wb").close()
     for name in case["folders"]:
         os.makedirs(os.path.join(folder, name), exist_ok=True)
+    for name in case["touch"]:
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+        open(os.path.join(folder, name), "wb").close()
     for name, data in case["files"].items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
@@ -104,7 +120,7 @@ def warnings_in(output):
     for line in output.splitlines():
         if line.startswith("Warning: "):
             found.append(line[len("Warning: "):])
-        elif found and line.startswith("         ") and line.strip():
+        elif found and found[-1] is not None and line.startswith("         ") and line.strip():
             found[-1] += " " + line.strip()
         elif not line.strip() or not line.startswith(" "):
             found.append(None)  # the warning ended
@@ -128,7 +144,7 @@ def values_in(output):
     """Key -> effect, from the table: the number, or 1 and 0 for on and off."""
     values = {}
     for line in output.splitlines():
-        m = re.match(r"^  \[\w+\]\s+(\w+)\s+(-?\d+)( \((on|off)\))?", line)
+        m = re.match(r"^  (\w+)\s+(-?\d+)( \((on|off)\))?(\s|$)", line)
         if m:
             values[m.group(1)] = (1 if m.group(4) == "on" else 0) if m.group(3) else int(m.group(2))
     return values
@@ -149,7 +165,7 @@ def run_linux(check, cases, work):
     for i, case in enumerate(cases):
         folder = os.path.join(work, f"case{i:02d}")
         make_folder(case, folder)
-        args = [check] + ([case["arg"]] if case["arg"] else [])
+        args = [check] + ([case["arg"]] if case["arg"] else []) + (case["args"].split() if case["args"] else [])
         run = subprocess.run(args, cwd=folder, capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=30)
         results.append((run.stdout, run.stderr, run.returncode))
     return results
@@ -167,19 +183,21 @@ def run_wine(exe, cases, work):
     for i, case in enumerate(cases):
         folder = os.path.join(work, f"case{i:02d}")
         make_folder(case, folder)
-        arg = " " + case["arg"].replace("/", "\\") if case["arg"] else ""
-        batch += [f"cd /d {windows(folder)}",
-                  f"{windows(exe)}{arg} > {windows(work)}\\{i:02d}.out 2> {windows(work)}\\{i:02d}.err < NUL",
-                  f"echo %ERRORLEVEL% > {windows(work)}\\{i:02d}.status"]
-    with open(os.path.join(work, "cases.bat"), "w", newline="\r\n") as out:
+        arg = f' "{case["arg"]}"'.replace("/", "\\") if case["arg"] else ""
+        arg += " " + case["args"] if case["args"] else ""
+        out = windows(os.path.join(work, f"{i:02d}"))
+        batch += [f'cd /d "{windows(folder)}"',
+                  f'"{windows(exe)}"{arg} > "{out}.out" 2> "{out}.err" < NUL',
+                  f'echo %ERRORLEVEL% > "{out}.status"']
+    with open(os.path.join(work, "cases.bat"), "w", newline="\r\n", encoding="ascii") as out:
         out.write("\n".join(batch) + "\n")
-    subprocess.run([wine, "cmd", "/c", windows(os.path.join(work, "cases.bat"))], env=env, cwd=work,
+    subprocess.run([wine, "cmd", "/c", "cases.bat"], env=env, cwd=work,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=240)
     results = []
     for i in range(len(cases)):
         def read(ending):
             try:
-                with open(os.path.join(work, f"{i:02d}.{ending}"), encoding="latin-1") as f:
+                with open(os.path.join(work, f"{i:02d}.{ending}"), encoding="utf-8", errors="replace") as f:
                     return f.read().replace("\r\n", "\n")
             except FileNotFoundError:
                 return ""
@@ -188,7 +206,13 @@ def run_wine(exe, cases, work):
     return results
 
 
-def check_case(case, result, folder, sim, linux):
+def closing_of(output):
+    """The last paragraph of the output, spaces collapsed."""
+    paragraphs = [p for p in re.split(r"\n\s*\n", output) if p.strip()]
+    return collapsed(paragraphs[-1]) if paragraphs else ""
+
+
+def check_case(case, result, folder, sim, linux, words):
     out, err, status = result
     name = f"{case['name']} (cases.txt:{case['line']})"
 
@@ -197,23 +221,45 @@ def check_case(case, result, folder, sim, linux):
     def fail(what):
         failures.append(f"{name}: {what}")
 
+    def said(text):  # the case's text with the platform's words in it
+        for key, value in words.items():
+            text = text.replace("{" + key + "}", value)
+        return collapsed(text)
+
     if status != case["status"]:
         fail(f"exit status {status}, expected {case['status']}; stderr: {err.strip()!r}")
+    for line in (out + err).splitlines():
+        if len(line) > 79:
+            fail(f"a line of {len(line)} characters, wider than an 80-column window: {line[:100]!r}")
+            break
+    shown_text = collapsed(err if status == 2 else out)
+    for text in case["show"]:
+        if said(text) not in shown_text:
+            fail(f"the output does not show: {said(text)}")
+    for text in case["not"]:
+        if said(text) in shown_text:
+            fail(f"the output shows what it must not: {said(text)}")
     if status == 2:
         if not err.strip():
             fail("cannot run, but says nothing on standard error")
         if len(failures) == before:
             print(f"ok    {name}")
         return
-    missing, extra = match_all(case["warn"] + case["place"], warnings_in(out))
+    missing, extra = match_all([said(t) for t in case["warn"] + case["place"]], warnings_in(out))
     for text in missing:
         fail(f"no warning says: {text}")
     for text in extra:
         fail(f"a warning not in the table: {text}")
-    flat = collapsed(out)
-    for text in case["show"]:
-        if collapsed(text) not in flat:
-            fail(f"the output does not show: {text}")
+    lines = [collapsed(line) for line in out.splitlines()]
+    for text in case["lines"]:
+        if said(text) not in lines:
+            fail(f"no line of the output is: {said(text)}")
+    if case["closing"] is not None and closing_of(out) != said(case["closing"]):
+        fail(f"the output ends {closing_of(out)!r}, not {said(case['closing'])!r}")
+    if case["args"] and "Settings file:" not in out:
+        if len(failures) == before:
+            print(f"ok    {name}")
+        return
 
     # The file the plugin reads: the one named, else KelmTarrow.ini in the game folder.
     path = os.path.join(folder, case["arg"] if case["arg"] else "KelmTarrow.ini")
@@ -222,7 +268,7 @@ def check_case(case, result, folder, sim, linux):
     if len(plugin) != 11 or shown != plugin:
         fail(f"the check shows {shown}, the plugin reads {plugin}")
     if linux:
-        missing, extra = match_all(case["warn"], sim_warnings)
+        missing, extra = match_all([said(t) for t in case["warn"]], sim_warnings)
         for text in missing:
             fail(f"tarrow-sim does not warn: {text}")
         for text in extra:
@@ -236,20 +282,26 @@ def main():
     parser.add_argument("--linux")
     parser.add_argument("--wine")
     parser.add_argument("--sim", required=True)
+    parser.add_argument("--version", required=True)
     options = parser.parse_args()
     cases = read_cases(os.path.join(root, "tests", "check", "cases.txt"))
-    work = tempfile.mkdtemp(prefix="tarrow-check-cases.")
+    work = tempfile.mkdtemp(prefix="tarrow check (cases) ")
+    words = {"version": options.version, "sep": "\\" if options.wine else "/",
+             "program": "KelmTarrow-check.exe" if options.wine else "tarrow-check"}
     if options.wine:
         imports = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", options.wine], capture_output=True,
                                  text=True).stdout
         dlls = sorted(re.findall(r"DLL Name: (\S+)", imports))
         if dlls != ["KERNEL32.dll", "msvcrt.dll"]:
             failures.append(f"KelmTarrow-check.exe imports from {dlls}, not only KERNEL32.dll and msvcrt.dll")
-        results = run_wine(os.path.abspath(options.wine), cases, work)
+        # A copy of its own: other tests read the built program's version resource at the same time.
+        exe = os.path.join(work, "KelmTarrow-check.exe")
+        shutil.copyfile(options.wine, exe)
+        results = run_wine(exe, cases, work)
     else:
         results = run_linux(os.path.abspath(options.linux), cases, work)
     for i, (case, result) in enumerate(zip(cases, results)):
-        check_case(case, result, os.path.join(work, f"case{i:02d}"), options.sim, not options.wine)
+        check_case(case, result, os.path.join(work, f"case{i:02d}"), options.sim, not options.wine, words)
     if not options.wine:
         # A simulation with --ini warns as --print-settings does (both load through loadSettings).
         i, case = next((i, c) for i, c in enumerate(cases) if c["warn"] and not c["arg"])

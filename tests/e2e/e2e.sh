@@ -7,15 +7,16 @@
 #
 #   tests/e2e/e2e.sh TEST      (TEST: one of the functions named test_* below, or prefix)
 #
-# Needs the mingw build (make dll) in build/mingw. Environment: WINE (default /usr/lib/wine/wine64),
-# WINEPREFIX (default build/wineprefix, made by the prefix step), TARROW_ASI (the plugin to test,
-# default build/mingw/KelmTarrow.asi), TARROW_RUN (a runner to use instead of tarrow-run.exe under
-# Wine: the Linux build's tarrow_run_linux, with the plugin's code linked in, for the tests that
-# need no Windows loader).
+# Environment: TARROW_WINDOWS_BUILD (the mingw build, made by make dll; ctest sets it from the Linux
+# build's TARROW_WINDOWS_BUILD), WINE (default /usr/lib/wine/wine64), WINEPREFIX (default
+# build/wineprefix, made by the prefix step), TARROW_ASI (the plugin to test, default the mingw
+# build's KelmTarrow.asi), TARROW_RUN (a runner to use instead of tarrow-run.exe under Wine: the
+# Linux build's tarrow_run_linux, with the plugin's code linked in, for the tests that need no
+# Windows loader).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-mingw=$root/build/mingw
+mingw=${TARROW_WINDOWS_BUILD:-}
 asi=${TARROW_ASI:-$mingw/KelmTarrow.asi}
 wine=${WINE:-/usr/lib/wine/wine64}
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
@@ -93,6 +94,10 @@ absent() { ! grep -qw "$1" <<<"$2"; }
 
 need_builds() {
     [[ -z ${TARROW_RUN:-} ]] || return 0
+    if [[ -z $mingw ]]; then
+        echo "TARROW_WINDOWS_BUILD is not set: name the mingw build (build/mingw after make dll)" >&2
+        exit 1
+    fi
     local f
     for f in "$asi" "$mingw/ScriptHookRDR2.dll" "$mingw/tarrow-run.exe"; do
         if [[ ! -f $f ]]; then
@@ -212,7 +217,7 @@ test_imports() {
     finish
 }
 
-# LoadLibraryA of the plugin registers six scripts in the roster's order; FreeLibrary withdraws
+# LoadLibraryW of the plugin registers six scripts in the roster's order; FreeLibrary withdraws
 # them all with one scriptUnregister.
 test_roster() {
     need_builds

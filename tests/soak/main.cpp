@@ -36,18 +36,18 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options options;
-    enum { framesOption = 1, seedOption, minutesOption };
-    const option longOptions[] = {{"frames", required_argument, nullptr, framesOption},
-                                  {"seed", required_argument, nullptr, seedOption},
-                                  {"minutes", required_argument, nullptr, minutesOption},
+    enum { FramesOption = 1, SeedOption, MinutesOption };
+    const option longOptions[] = {{"frames", required_argument, nullptr, FramesOption},
+                                  {"seed", required_argument, nullptr, SeedOption},
+                                  {"minutes", required_argument, nullptr, MinutesOption},
                                   {nullptr, 0, nullptr, 0}};
     for (int chosen; (chosen = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
         char* end = nullptr;
-        if (chosen == framesOption) {
+        if (chosen == FramesOption) {
             options.frames = strtol(optarg, &end, 10);
-        } else if (chosen == seedOption) {
+        } else if (chosen == SeedOption) {
             options.seed = strtoull(optarg, &end, 10);
-        } else if (chosen == minutesOption) {
+        } else if (chosen == MinutesOption) {
             options.minutes = strtod(optarg, &end);
         } else {
             usage();

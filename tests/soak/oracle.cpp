@@ -32,12 +32,12 @@ ScriptRow trackerRow(int script, int first, int end) {
 
 } // namespace
 
-const ScriptRow scriptRows[scriptCount] = {
-    trackerRow(objectScript, firstObject, firstPickup),
-    trackerRow(corpseScript, firstPed, firstVehicle),
-    trackerRow(weaponScript, firstPickup, firstPed),
-    trackerRow(vehicleScript, firstVehicle, entityCount),
-    trackerRow(horseScript, firstPed, firstVehicle),
+const ScriptRow scriptRows[ScriptCount] = {
+    trackerRow(ObjectScript, firstObject, firstPickup),
+    trackerRow(CorpseScript, firstPed, firstVehicle),
+    trackerRow(WeaponScript, firstPickup, firstPed),
+    trackerRow(VehicleScript, firstVehicle, entityCount),
+    trackerRow(HorseScript, firstPed, firstVehicle),
     {"governor", sim::Kind::Ped, 0, 0, 0, nullptr}, // lists nothing
 };
 
@@ -45,7 +45,7 @@ namespace {
 
 // ---- the scripts ----
 
-sim::Coroutine* scriptCoroutines[scriptCount];
+sim::Coroutine* scriptCoroutines[ScriptCount];
 int knownScripts = 0;
 bool learningScripts = true; // the first frame: each script runs once, in registration order
 
@@ -53,10 +53,10 @@ int runningScript(uint64_t hash) {
     sim::Coroutine* running = sim::coroutineRunning();
     for (int i = 0; i < knownScripts; ++i)
         if (scriptCoroutines[i] == running) return i;
-    if (!learningScripts || running == nullptr || knownScripts == scriptCount)
+    if (!learningScripts || running == nullptr || knownScripts == ScriptCount)
         die("a native call from a script the soak does not know");
     // Each tracker's pass begins with the player-character query, the governor's with the loading test.
-    uint64_t first = knownScripts == governorScript ? native::loadingTest : native::playerCharacterQuery;
+    uint64_t first = knownScripts == GovernorScript ? native::loadingTest : native::playerCharacterQuery;
     if (hash != first) die("the scripts did not begin as registered");
     scriptCoroutines[knownScripts] = running;
     return knownScripts++;
@@ -80,8 +80,8 @@ long heldIn[entityCount + 1];
 int32_t secondWritten[vehicleCount];
 EntityHandle playersHorseWritten[pedCount];
 int vehicleQueries = 0, horseQueries = 0;
-long enumeratedIn[scriptCount];
-bool markerOfThePlayerLast[scriptCount]; // the wagon fence asks it right before its release
+long enumeratedIn[ScriptCount];
+bool markerOfThePlayerLast[ScriptCount]; // the wagon fence asks it right before its release
 long governorPassIn = -1;
 int governorPassesSinceLine = 0;
 int64_t stamp = 0;
@@ -122,10 +122,10 @@ bool beyondReleaseDistance(int script, const sim::Entity& entity, const Traits& 
     float away = playerDistance(entity);
     float town = static_cast<float>(seen.town), wilderness = static_cast<float>(seen.wilderness);
     switch (script) {
-    case objectScript:
+    case ObjectScript:
         if (t.landmark) return away > landmarkReleaseDistance;
         break;
-    case horseScript:
+    case HorseScript:
         if (away > wilderness) return true;
         if ((entity.model == horseModelPassing && !entity.horseFree) || sim::inTown(entity.position))
             return away > town;
@@ -140,17 +140,17 @@ bool beyondReleaseDistance(int script, const sim::Entity& entity, const Traits& 
 // what the horse native left as the player's horse for it.
 bool eligibleForHold(int script, const sim::Entity& entity, int32_t second, EntityHandle playersHorseNow) {
     switch (script) {
-    case objectScript:
+    case ObjectScript:
         return !objectSkipped(entity);
-    case corpseScript:
+    case CorpseScript:
         return entity.corpse;
-    case vehicleScript: {
+    case VehicleScript: {
         const sim::Entity* driver = entityOf(entity.driver);
         bool term = entity.term || (driver != nullptr && driver->corpse);
         bool condition = (!sim::inTown(entity.position) && term) || second == 0 || !entity.indexGuard;
         return entity.model != excludedVehicleModel && entity.marker != game::wagonMarker && condition;
     }
-    case horseScript:
+    case HorseScript:
         return isHorse(entity) && !entity.horseBlocked && !sim::inTown(entity.position) &&
                entity.model == horseModelPassing && entity.horseFree && entity.handle != playersHorseNow;
     default:
@@ -174,7 +174,8 @@ sim::Answer onHold(const sim::NativeArguments& a) {
                       static_cast<double>(playerDistance(*entity)));
         const Traits* t = traitsOf(handle);
         // The vehicle query and the horse native wrote these for this entity.
-        if (t == nullptr || !eligibleForHold(script, *entity, vehicleQuerySecond, playerHorseHandle))
+        if (t == nullptr || !eligibleForHold(script, *entity, vehicleTrackerState.vehicleQuerySecond,
+                                             horseTrackerState.playerHorseHandle))
             violation("%s held %d, which it may not hold", scriptRows[script].name, handle);
         entity->held = true;
         heldIn[entity - &entityAt(0)] = seen.frame;
@@ -188,12 +189,12 @@ sim::Answer onRelease(uint64_t hash, const sim::NativeArguments& a) {
     EntityHandle handle = *place;
     sim::Entity* entity = entityOf(handle);
     const Traits* t = traitsOf(handle);
-    if (script == vehicleScript && markerOfThePlayerLast[script]) {
+    if (script == VehicleScript && markerOfThePlayerLast[script]) {
         // The wagon fence: no distance, guard or exclusion; only its own three conditions.
         ++counts.wagonReleases;
         if (episodes.wagonLeft == 0 || !episodes.wagonMarkerOn || handle != episodes.wagon)
             violation("a wagon-fence release of %d without its conditions", handle);
-    } else if (script == horseScript && place == &playerHorseHandle) {
+    } else if (script == HorseScript && place == &horseTrackerState.playerHorseHandle) {
         // The player's horse: released whenever listed, held and passing the model test.
         ++counts.playersHorseReleases;
         if (entity == nullptr || !entity->held || entity->model != horseModelPassing)
@@ -209,8 +210,8 @@ sim::Answer onRelease(uint64_t hash, const sim::NativeArguments& a) {
         } else {
             if (entity->excluded != 0)
                 violation("%s released the excluded %d", scriptRows[script].name, handle);
-            if ((script == objectScript && objectSkipped(*entity)) ||
-                (script == horseScript && !isHorse(*entity)))
+            if ((script == ObjectScript && objectSkipped(*entity)) ||
+                (script == HorseScript && !isHorse(*entity)))
                 violation("%s released %d, which its filters leave alone", scriptRows[script].name, handle);
             if (!beyondReleaseDistance(script, *entity, *t))
                 violation("%s released %d within its release distance (%.1f away, ranges %d and %d)",
@@ -246,8 +247,8 @@ void answerTheNatives() {
     using Arguments = const sim::NativeArguments&;
     answer(native::playerCharacterQuery, [](Arguments) {
         int script = runningScript(native::playerCharacterQuery);
-        if (script == vehicleScript) vehicleQueries = 0;
-        if (script == horseScript) horseQueries = 0;
+        if (script == VehicleScript) vehicleQueries = 0;
+        if (script == HorseScript) horseQueries = 0;
         ++counts.trackerPasses;
         if (unloaded) violation("a tracker ran after unload");
         return sim::intAnswer(playerCharacter);
@@ -262,7 +263,7 @@ void answerTheNatives() {
     // The first call of a pass after its enumeration.
     sim::answerFor(native::positionQuery, playerCharacter, [](Arguments) {
         int script = runningScript(native::positionQuery);
-        if (script != objectScript) markEnumerated(script); // the object tracker asks it for every object
+        if (script != ObjectScript) markEnumerated(script); // the object tracker asks it for every object
         return sim::vectorAnswer(sim::world().playerPosition);
     });
     answer(native::excludedModelEntityQuery, [](Arguments) {
@@ -313,14 +314,14 @@ void answerTheNatives() {
 void checkFrame() {
     // Whatever a tracker's next pass should have released, with the guard query at zero.
     if (seen.guard == 0) {
-        for (int script = objectScript; script <= horseScript; ++script) {
+        for (int script = ObjectScript; script <= HorseScript; ++script) {
             if (enumeratedIn[script] != seen.frame) continue;
             for (int i = scriptRows[script].first; i < scriptRows[script].end; ++i) {
                 const sim::Entity& entity = entityAt(i);
                 const Traits& t = traits[i];
                 if (!heldAtStart[i] || !entity.listed || entity.excluded != 0) continue;
-                if (script == objectScript && objectSkipped(entity)) continue;
-                if (script == horseScript && !isHorse(entity)) continue;
+                if (script == ObjectScript && objectSkipped(entity)) continue;
+                if (script == HorseScript && !isHorse(entity)) continue;
                 if (!beyondReleaseDistance(script, entity, t)) continue;
                 ++counts.releasesDue;
                 if (releasedIn[i] != seen.frame)
@@ -334,7 +335,7 @@ void checkFrame() {
 
     // Whatever a tracker's pass should have held, with every gate open.
     bool gatesOpen = seen.ready && (seen.healthy || !sharedState.governorEnabled) && seen.guard == 0;
-    for (int script = objectScript; gatesOpen && script <= horseScript; ++script) {
+    for (int script = ObjectScript; gatesOpen && script <= HorseScript; ++script) {
         if (enumeratedIn[script] != seen.frame) continue;
         int32_t range = *scriptRows[script].addRange;
         int listed = 0;
@@ -343,10 +344,10 @@ void checkFrame() {
             if (!entity.listed) continue;
             int position = listed++;
             // Not held as the tracker found it: the corpse tracker's holds come before the horse tracker.
-            if (heldAtStart[i] || (script == horseScript && heldIn[i] == seen.frame)) continue;
+            if (heldAtStart[i] || (script == HorseScript && heldIn[i] == seen.frame)) continue;
             if (!(playerDistance(entity) <= static_cast<float>(range))) continue;
-            int32_t second = script == vehicleScript ? secondWritten[position] : 0;
-            EntityHandle playersHorseNow = script == horseScript ? playersHorseWritten[position] : 0;
+            int32_t second = script == VehicleScript ? secondWritten[position] : 0;
+            EntityHandle playersHorseNow = script == HorseScript ? playersHorseWritten[position] : 0;
             if (!eligibleForHold(script, entity, second, playersHorseNow)) continue;
             ++counts.holdsDue;
             if (heldIn[i] != seen.frame)
@@ -414,7 +415,7 @@ void frameBegins(long frame) {
 void frameEnded(long frame) {
     if (frame == 0) {
         learningScripts = false;
-        if (knownScripts != scriptCount) die("not every script ran in the first frame");
+        if (knownScripts != ScriptCount) die("not every script ran in the first frame");
     }
     checkFrame();
 }

@@ -15,13 +15,13 @@ namespace soak {
 
 // The scripts, in the order DllMain registers them.
 enum Script {
-    objectScript,
-    corpseScript,
-    weaponScript,
-    vehicleScript,
-    horseScript,
-    governorScript,
-    scriptCount
+    ObjectScript,
+    CorpseScript,
+    WeaponScript,
+    VehicleScript,
+    HorseScript,
+    GovernorScript,
+    ScriptCount
 };
 
 // One row per script: what it lists, how it releases and how near it holds.
@@ -32,7 +32,7 @@ struct ScriptRow {
     int first, end;         // their indices in the world
     const int32_t* addRange;
 };
-extern const ScriptRow scriptRows[scriptCount];
+extern const ScriptRow scriptRows[ScriptCount];
 
 struct Counts {
     long trackerPasses, enumeratingPasses, holds, holdsDue, releases, wagonReleases, playersHorseReleases,

@@ -2,35 +2,44 @@
 # Writes COUNT random INI files from SEED, asks Wine's GetPrivateProfileIntA and our settings reader
 # the same queries about each, and reports every answer that differs. Exits 1 on any disagreement.
 #
-#   tools/ini-fuzz/differential.sh [--seed N] [--count N] [--work DIR] [--tool PATH] [--jobs N]
+#   tools/ini-fuzz/differential.sh --probe INI_PROBE_EXE --tool INI_FUZZ --work DIR [--seed N]
+#                                  [--count N] [--jobs N]
 #
-# --work is where the probe (and, without --tool, ini_fuzz) are built and the files written, in
-# WORK/run, which is removed after a clean run and kept after a failing one. --tool names a prebuilt
-# ini_fuzz. --jobs is how many Wine processes share the files (default one per 2500 files).
+# --probe is ini_probe.exe of the mingw build, --tool an ini_fuzz of a Linux build (the sanitize
+# preset's runs our side under AddressSanitizer and UndefinedBehaviorSanitizer). The files are
+# written in WORK/run, which is removed after a clean run and kept after a failing one. --jobs is how
+# many Wine processes share the files (default one per 2500 files).
 # Environment: WINE (default /usr/lib/wine/wine64), WINEPREFIX (default /tmp/wineprefix-ini).
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 seed=1
 count=1000
-work=$root/build/fuzz
+work=
+probe=
 tool=
 jobs=
+usage="usage: $0 --probe INI_PROBE_EXE --tool INI_FUZZ --work DIR [--seed N] [--count N] [--jobs N]"
 while [ $# -gt 0 ]; do
     case $1 in
     --seed) seed=$2 ;;
     --count) count=$2 ;;
     --work) work=$2 ;;
+    --probe) probe=$2 ;;
     --tool) tool=$2 ;;
     --jobs) jobs=$2 ;;
     *)
-        echo "usage: $0 [--seed N] [--count N] [--work DIR] [--tool PATH] [--jobs N]" >&2
+        echo "$usage" >&2
         exit 2
         ;;
     esac
     shift 2
 done
+[ -n "$probe" ] && [ -n "$tool" ] && [ -n "$work" ] || { echo "$usage" >&2; exit 2; }
+for program in "$probe" "$tool"; do
+    [ -x "$program" ] || { echo "$0: no program $program" >&2; exit 2; }
+done
+probe=$(cd "$(dirname "$probe")" && pwd)/$(basename "$probe")
+tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 [ -n "$jobs" ] || jobs=$(((count + 2499) / 2500))
 [ "$jobs" -ge 1 ] || jobs=1
 
@@ -42,25 +51,6 @@ export LC_ALL=C.UTF-8
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-probe=$work/ini_probe.exe
-if [ ! -x "$probe" ] || [ "$probe" -ot "$root/tools/ini-probe/ini_probe.cpp" ]; then
-    x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -Werror -static \
-        -o "$probe.new" "$root/tools/ini-probe/ini_probe.cpp"
-    mv "$probe.new" "$probe"
-fi
-if [ -n "$tool" ]; then
-    tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
-else
-    # Our side runs under AddressSanitizer and UndefinedBehaviorSanitizer too.
-    tool=$work/ini_fuzz
-    if [ ! -x "$tool" ] || [ "$tool" -ot "$here/ini_fuzz.cpp" ] ||
-        [ "$tool" -ot "$root/src/host/profile_reader.cpp" ] || [ "$tool" -ot "$root/src/host/profile_reader.h" ]; then
-        clang++ -std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -Wall -Wextra -Werror -I "$root/src" \
-            -o "$tool.new" "$here/ini_fuzz.cpp" "$root/src/host/profile_reader.cpp" "$root/src/core/settings_table.cpp"
-        mv "$tool.new" "$tool"
-    fi
-fi
-
 run=$work/run
 rm -rf "$run"
 "$tool" generate --seed "$seed" --count "$count" "$run"

@@ -50,11 +50,11 @@ bool chance(Random* random, unsigned percent) {
 
 // The same, scaled by the file's oddness (2 gives the percent as written).
 bool odd(Random* random, unsigned percent) {
-    return below(random, 200) < percent * random->oddness;
+    return below(random, 200) < static_cast<size_t>(percent) * random->oddness;
 }
 
-template <size_t n> const char* pick(Random* random, const char* const (&choices)[n]) {
-    return choices[below(random, n)];
+template <size_t N> const char* pick(Random* random, const char* const (&choices)[N]) {
+    return choices[below(random, N)];
 }
 
 // The plugin's settings and the defaults it asks with: settings[] of core/shared_state.h.

@@ -1,44 +1,44 @@
 #!/usr/bin/env bash
-# Runs the settings reader's libFuzzer target (under AddressSanitizer and UndefinedBehaviorSanitizer)
-# for a bounded time. Exits nonzero when it finds a fault; the input is kept as WORK/crash-*.
+# Runs the settings reader's libFuzzer target (reader_fuzzer of the fuzz preset: clang, with
+# AddressSanitizer and UndefinedBehaviorSanitizer) for a bounded time. Exits nonzero when it finds a
+# fault; the input is kept as WORK/crash-*.
 #
-#   tools/ini-fuzz/libfuzzer.sh [--time SECONDS] [--work DIR]
+#   tools/ini-fuzz/libfuzzer.sh --fuzzer READER_FUZZER --work DIR [--generator INI_FUZZ] [--time SECONDS]
 #
-# The corpus stays in WORK/corpus between runs; files from the generator of WORK/ini_fuzz (built
-# there by differential.sh) seed it.
+# The corpus stays in WORK/corpus between runs; files from the generator (an ini_fuzz), written to
+# WORK/seeds once, seed it.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 seconds=60
-work=$root/build/fuzz
+work=
+fuzzer=
+generator=
+usage="usage: $0 --fuzzer READER_FUZZER --work DIR [--generator INI_FUZZ] [--time SECONDS]"
 while [ $# -gt 0 ]; do
     case $1 in
     --time) seconds=$2 ;;
     --work) work=$2 ;;
+    --fuzzer) fuzzer=$2 ;;
+    --generator) generator=$2 ;;
     *)
-        echo "usage: $0 [--time SECONDS] [--work DIR]" >&2
+        echo "$usage" >&2
         exit 2
         ;;
     esac
     shift 2
 done
+[ -n "$fuzzer" ] && [ -n "$work" ] || { echo "$usage" >&2; exit 2; }
+for program in "$fuzzer" ${generator:+"$generator"}; do
+    [ -x "$program" ] || { echo "$0: no program $program" >&2; exit 2; }
+done
 
 mkdir -p "$work/corpus"
 work=$(cd "$work" && pwd)
-fuzzer=$work/reader_fuzzer
-if [ ! -x "$fuzzer" ] || [ "$fuzzer" -ot "$here/reader_fuzzer.cpp" ] ||
-    [ "$fuzzer" -ot "$root/src/host/profile_reader.cpp" ] || [ "$fuzzer" -ot "$root/src/host/profile_reader.h" ]; then
-    clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -Wall -Wextra -Werror -fno-exceptions -fno-rtti -I "$root/src" \
-        -o "$fuzzer.new" "$here/reader_fuzzer.cpp" "$root/src/host/profile_reader.cpp" "$root/src/core/settings_table.cpp"
-    mv "$fuzzer.new" "$fuzzer"
-fi
 
 # Generated files reach long lines and our keys past them sooner than mutation alone.
 seeds=()
-if [ ! -d "$work/seeds/ini" ] && [ -x "$work/ini_fuzz" ]; then
-    "$work/ini_fuzz" generate --seed 1 --count 300 "$work/seeds"
+if [ ! -d "$work/seeds/ini" ] && [ -n "$generator" ]; then
+    "$generator" generate --seed 1 --count 300 "$work/seeds"
 fi
 [ -d "$work/seeds/ini" ] && seeds=("$work/seeds/ini")
 

@@ -3,7 +3,7 @@
 // query, as SECTION=KEY. Besides what the sanitizers catch, it checks that an answer either ignores
 // the default or is the default, and that reading the text from a file gives the same answer.
 //
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined reader_fuzzer.cpp profile_reader.cpp
+// Built by the fuzz preset (clang); make fuzz runs it.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -77,6 +77,7 @@ void takeName(const uint8_t* data, size_t size, size_t* at, uint8_t stop, char (
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-identifier-naming): libFuzzer calls its target by this name
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Two of our queries per input, picked by the input: reading is slow under the fuzzer's
     // comparison tracing, and the fuzzer steers toward the query that finds new paths.

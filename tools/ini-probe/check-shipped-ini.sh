@@ -5,17 +5,18 @@
 # the plugin does, and once with a fallback that no setting has, so a key missing from the file, or
 # hidden behind a note that the reader took for a key, cannot pass.
 #
-#   tools/ini-probe/check-shipped-ini.sh TARROW-CHECK [INI-FILE]
+#   tools/ini-probe/check-shipped-ini.sh TARROW-CHECK INI_PROBE_EXE [INI-FILE]
 #
-# The keys and their defaults are the plugin's own table, as `tarrow-check --list-settings` prints it.
-# Needs x86_64-w64-mingw32-g++-posix and Wine. Environment: WINE (default /usr/lib/wine/wine64),
-# WINEPREFIX (default /tmp/wineprefix-ini, made on first use).
+# The keys and their defaults are the plugin's own table, as `tarrow-check --list-settings` prints it;
+# INI_PROBE_EXE is ini_probe.exe of the mingw build. Needs Wine. Environment: WINE (default
+# /usr/lib/wine/wine64), WINEPREFIX (default /tmp/wineprefix-ini, made on first use).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 check=$1
-ini=${2:-$root/dist/KelmTarrow.ini}
+probe=$(cd "$(dirname "$2")" && pwd)/$(basename "$2") # run from another folder
+ini=${3:-$root/dist/KelmTarrow.ini}
 wine=${WINE:-/usr/lib/wine/wine64}
 export WINEPREFIX=${WINEPREFIX:-/tmp/wineprefix-ini}
 export WINEDEBUG=-all
@@ -25,8 +26,6 @@ work=$(mktemp -d /tmp/shipped-ini.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 "$check" --list-settings >"$work/table"
 
-x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -Werror -static \
-    -o "$work/ini_probe.exe" "$here/ini_probe.cpp"
 cp "$ini" "$work/KelmTarrow.ini"
 
 unset_fallback=-424242
@@ -38,7 +37,7 @@ while read -r section key default; do
     printf '%s %s %s\n%s %s %s\n' "$section" "$key" "$default" "$section" "$key" "$default" >>"$work/expected"
 done <"$work/table"
 
-(cd "$work" && "$wine" "$work/ini_probe.exe" '.\KelmTarrow.ini' questions >answers)
+(cd "$work" && "$wine" "$probe" '.\KelmTarrow.ini' questions >answers)
 
 asked=$(wc -l <"$work/expected")
 [ "$asked" -eq 22 ] || { echo "the settings table has $((asked / 2)) keys, not 11"; exit 1; }

@@ -2,15 +2,16 @@
 # Asks Wine's GetPrivateProfileIntA every question in the settings reader's table of cases and
 # reports each answer that differs from the table (an answer of ? in the table just shows Wine's).
 #
-#   tools/ini-probe/check-table.sh [CASES-FILE]
+#   tools/ini-probe/check-table.sh INI_PROBE_EXE [CASES-FILE]
 #
-# Needs x86_64-w64-mingw32-g++-posix and Wine 8.0. Environment: WINE (default
+# INI_PROBE_EXE is ini_probe.exe of the mingw build. Needs Wine 8.0. Environment: WINE (default
 # /usr/lib/wine/wine64), WINEPREFIX (default /tmp/wineprefix-ini, made on first use), JOBS
 # (Wine runs at once, default 8).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-cases=${1:-$here/../../tests/data/profile_cases.txt}
+probe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") # the scripts run it from other folders
+cases=${2:-$here/../../tests/data/profile_cases.txt}
 wine=${WINE:-/usr/lib/wine/wine64}
 export WINEPREFIX=${WINEPREFIX:-/tmp/wineprefix-ini}
 export WINEDEBUG=-all
@@ -19,9 +20,6 @@ export LC_ALL=C.UTF-8
 
 work=$(mktemp -d /tmp/ini-check.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-
-x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -Wall -Wextra -Werror -static \
-    -o "$work/ini_probe.exe" "$here/ini_probe.cpp"
 
 # Each case becomes a folder with its KelmTarrow.ini, the probe's questions and the table's answers.
 perl - "$cases" "$work" <<'PERL'
@@ -101,7 +99,7 @@ PERL
 # shellcheck disable=SC2016
 find "$work" -mindepth 1 -maxdepth 1 -name 'case*' -print0 |
     xargs -0 -P "${JOBS:-8}" -I{} sh -c 'cd "$1" && "$2" "$3" ".\\KelmTarrow.ini" questions >answers 2>errors' \
-        _ {} "$wine" "$work/ini_probe.exe"
+        _ {} "$wine" "$probe"
 
 asked=0
 wrong=0

@@ -8,8 +8,7 @@
 // where section and key may use the escapes \\ \t \n \r \xHH so that any byte can be asked for.
 // One signed decimal answer is printed per query line, in order. With --list, each line of LIST-FILE
 // is INI-PATH<TAB>QUERY-FILE and the answers for all of them follow each other, so that one process
-// (one Wine start) can read many files. Build:
-//   x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -static -o ini_probe.exe ini_probe.cpp
+// (one Wine start) can read many files. Built by the mingw preset (ini_probe.exe).
 #include <windows.h>
 
 #include <getopt.h>

@@ -1,27 +1,27 @@
 #!/usr/bin/env bash
-# Reads each file's version resource under Wine, as Explorer's Details tab does (version-probe.exe,
-# from the mingw build), and checks it against the build's version: both version numbers, both
-# version strings, ProductName Tarrow, the file's own name as OriginalFilename, a FileDescription,
-# and the file type (a DLL for .asi and .dll, a program for .exe).
+# Reads each file's version resource under Wine, as Explorer's Details tab does (VERSION_PROBE_EXE:
+# version-probe.exe of the mingw build), and checks it against the build's version: both version
+# numbers, both version strings, ProductName Tarrow, CompanyName and LegalCopyright (Explorer's
+# Copyright field), the file's own name as OriginalFilename, a FileDescription, and the file type (a
+# DLL for .asi and .dll, a program for .exe).
 #
-#   tools/release/check-version.sh VERSION FILE...
+#   tools/release/check-version.sh VERSION_PROBE_EXE VERSION FILE...
 #
-# Environment: WINE (default /usr/lib/wine/wine64), WINEPREFIX (default build/wineprefix),
-# VERSION_PROBE (default build/mingw/version-probe.exe).
+# Environment: WINE (default /usr/lib/wine/wine64), WINEPREFIX (default build/wineprefix).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 wine=${WINE:-/usr/lib/wine/wine64}
-probe=${VERSION_PROBE:-$root/build/mingw/version-probe.exe}
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
 export WINEDEBUG=-all
 
-if (($# < 2)); then
-    echo "usage: $0 VERSION FILE..." >&2
+if (($# < 3)); then
+    echo "usage: $0 VERSION_PROBE_EXE VERSION FILE..." >&2
     exit 2
 fi
-version=$1
-shift
+probe=$1
+version=$2
+shift 2
 if [[ ! -f $probe ]]; then
     echo "missing $probe: build the mingw preset first (make dll)" >&2
     exit 1
@@ -58,6 +58,8 @@ for file in "$@"; do
     expect "$name FileVersion" "$(value FileVersion)" "$version"
     expect "$name ProductVersion" "$(value ProductVersion)" "$version"
     expect "$name ProductName" "$(value ProductName)" Tarrow
+    expect "$name CompanyName" "$(value CompanyName)" "The Tarrow developers"
+    expect "$name LegalCopyright" "$(value LegalCopyright)" "Copyright (C) 2026 The Tarrow developers"
     expect "$name OriginalFilename" "$(value OriginalFilename)" "$name"
     expect "$name file type" "$(value fixedFileType)" "$type"
     description=$(value FileDescription)

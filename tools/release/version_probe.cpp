@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: no translation listed\n", argv[1]);
         return 1;
     }
-    const char* keys[] = {"FileDescription", "FileVersion", "ProductName", "ProductVersion",
-                          "OriginalFilename"};
+    const char* keys[] = {"FileDescription",  "FileVersion", "ProductName",   "ProductVersion",
+                          "OriginalFilename", "CompanyName", "LegalCopyright"};
     for (const char* key : keys) {
         char path[128];
         snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", translation->language,

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "host/platform.h"
+#include "host/profile_reader.h"
 
 namespace tarrowcheck {
 
@@ -13,32 +14,29 @@ namespace {
 
 // ---- what each setting does ----
 
-struct Category {
-    bool SharedState::*flag;
-    const char* things;
-};
-const Category categories[] = {
-    {&SharedState::trackVehicles, "wagons and other vehicles"},
-    {&SharedState::trackWeapons, "dropped weapons"},
-    {&SharedState::trackCorpses, "bodies"},
-    {&SharedState::trackObjects, "loose objects"},
-    {&SharedState::trackLivingHorses, "living horses"},
-};
-
 std::string number(int64_t value) {
     return std::to_string(value);
 }
 
-const Category* categoryOf(const Setting& setting) {
-    for (const Category& category : categories)
-        if (setting.flag == category.flag) return &category;
-    return nullptr;
+// A category is one of the settings table's flags other than the governor's; what it keeps, in the
+// key's own words: Track_Living_Horses keeps living horses.
+bool isCategory(const Setting& setting) {
+    return setting.flag && setting.flag != &SharedState::governorEnabled;
+}
+
+std::string things(const Setting& setting) {
+    std::string words;
+    const char* name = strchr(setting.key, '_');
+    for (const char* c = name ? name + 1 : setting.key; *c; ++c)
+        words.push_back(*c == '_' ? ' '
+                                  : static_cast<char>(foldProfileAscii(static_cast<unsigned char>(*c))));
+    return words;
 }
 
 // What the plugin does with this setting at this value.
 std::string meaning(const Setting& setting, int32_t effect) {
-    if (const Category* category = categoryOf(setting))
-        return std::string(category->things) + (effect ? " are kept while you are near" : " are not kept");
+    if (isCategory(setting))
+        return things(setting) + (effect ? " are kept while you are near" : " are not kept");
     if (setting.flag == &SharedState::governorEnabled)
         return effect ? "Tarrow backs off when the frame rate drops"
                       : "Tarrow never backs off when the frame rate drops";
@@ -62,7 +60,7 @@ std::string meaning(const Setting& setting, int32_t effect) {
 }
 
 std::string howToWrite(const Setting& setting) {
-    if (categoryOf(setting)) return "Write 1 to keep them, or 0 not to.";
+    if (isCategory(setting)) return "Write 1 to keep them, or 0 not to.";
     if (setting.flag) return "Write 1 to back off, or 0 not to.";
     return "Write a whole number in plain digits, such as " + number(setting.defaultValue) +
            " (the default).";
@@ -94,12 +92,8 @@ std::vector<Section> sectionsOf(const std::vector<IniEntry>& entries) {
         for (const Section& earlier : sections) {
             if (!earlier.header || earlier.header->name.size() != entry.name.size()) continue;
             bool same = true;
-            for (size_t i = 0; i < entry.name.size() && same; ++i) {
-                char16_t a = entry.name[i], b = earlier.header->name[i];
-                if (a >= 'A' && a <= 'Z') a += 32;
-                if (b >= 'A' && b <= 'Z') b += 32;
-                same = a == b;
-            }
+            for (size_t i = 0; i < entry.name.size() && same; ++i)
+                same = foldProfileAscii(entry.name[i]) == foldProfileAscii(earlier.header->name[i]);
             if (same) first = false;
         }
         sections.push_back(Section{&entry, first, {}});
@@ -133,7 +127,7 @@ bool isRetired(const std::u16string& name) {
 
 // Letters compared without case.
 size_t editDistance(const std::string& a, const std::string& b) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    auto fold = [](char c) { return foldProfileAscii(static_cast<unsigned char>(c)); };
     std::vector<size_t> previous(b.size() + 1), current(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j)
         previous[j] = j;
@@ -163,19 +157,60 @@ const char* nearestSection(const std::string& name) {
 
 // ---- values as written ----
 
-// Optional spaces, an optional sign and decimal digits, whose value is what the reader gave.
-bool readsAsItLooks(const std::u16string& value, int32_t read) {
-    size_t at = 0;
+bool isDigit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
+// An optional sign and decimal digits, from at; the length taken, 0 if none. *looks: their value,
+// far outside what a setting holds when there are too many digits.
+size_t plainNumber(const std::u16string& value, size_t at, int64_t* looks) {
+    size_t start = at;
     bool negative = false;
     if (at < value.size() && (value[at] == u'+' || value[at] == u'-')) negative = value[at++] == u'-';
-    if (at == value.size()) return false;
+    if (at == value.size() || !isDigit(value[at])) return 0;
+    int64_t magnitude = 0;
+    for (; at < value.size() && isDigit(value[at]); ++at)
+        if (magnitude <= INT64_C(1) << 32) magnitude = magnitude * 10 + (value[at] - u'0');
+    *looks = negative ? -magnitude : magnitude;
+    return at - start;
+}
+
+// An optional sign and decimal digits and nothing else, whose value is what the reader gave.
+bool readsAsItLooks(const std::u16string& value, int32_t read) {
     int64_t looks = 0;
-    for (; at < value.size(); ++at) {
-        if (value[at] < u'0' || value[at] > u'9') return false;
-        looks = looks * 10 + (value[at] - u'0');
-        if (looks > INT64_C(1) << 32) return false; // far outside what a setting holds
+    size_t length = plainNumber(value, 0, &looks);
+    return length > 0 && length == value.size() && looks == read;
+}
+
+// A plain number that reads as it looks, then a note after it: "60 ; my range".
+bool numberThenNote(const std::u16string& value, int32_t read) {
+    int64_t looks = 0;
+    size_t at = plainNumber(value, 0, &looks);
+    if (at == 0 || looks != read) return false;
+    while (at < value.size() && isProfileSpace(value[at]))
+        ++at;
+    return at < value.size() && (value[at] == u';' || value[at] == u'#');
+}
+
+// The digits of a number written with a separator between its thousands ("1,200", "1.200", "1 200"),
+// or "" when the value is not one.
+std::u16string groupedDigits(const std::u16string& value) {
+    std::u16string digits;
+    size_t group = 0, groups = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char16_t unit = value[i];
+        if (isDigit(unit)) {
+            digits.push_back(unit);
+            ++group;
+        } else if ((unit == u',' || unit == u'.' || unit == u' ' || unit == u'\'') && group > 0 &&
+                   (groups == 0 ? group <= 3 : group == 3)) {
+            group = 0;
+            ++groups;
+        } else {
+            return u"";
+        }
     }
-    return (negative ? -looks : looks) == read;
+    return groups > 0 && group == 3 ? digits : u"";
 }
 
 std::string valueShown(const IniEntry& entry) {
@@ -183,13 +218,35 @@ std::string valueShown(const IniEntry& entry) {
 }
 
 std::string rowWhere(const Row& row) {
-    return row.source == Source::file ? "line " + number(row.line) : "its default";
+    return row.source == Source::File ? "line " + number(row.line) : "its default";
+}
+
+// The text that follows a known key at the start of a line without '=' ("Add_To_Tracking_Range: 45"),
+// with its known key in *setting; false when the line starts with no known key.
+bool keyWithoutEquals(const IniEntry& entry, const Setting** setting, std::u16string* rest) {
+    if (entry.hasEquals || entry.header) return false;
+    const Setting* best = nullptr;
+    for (const Setting& candidate : settings) {
+        size_t length = strlen(candidate.key);
+        if (entry.name.size() <= length || !sameName(entry.name.substr(0, length), candidate.key)) continue;
+        char16_t next = entry.name[length];
+        bool partOfName =
+            next == u'_' || isDigit(next) || (foldProfileAscii(next) >= 'a' && foldProfileAscii(next) <= 'z');
+        if (!partOfName && (!best || length > strlen(best->key))) best = &candidate;
+    }
+    if (!best) return false;
+    size_t at = strlen(best->key);
+    while (at < entry.name.size() && (isProfileSpace(entry.name[at]) || entry.name[at] == u':'))
+        ++at;
+    *setting = best;
+    *rest = entry.name.substr(at);
+    return true;
 }
 
 // ---- the warnings ----
 
 void checkValues(const std::vector<Section>& sections, Report* report) {
-    for (const Row& row : report->rows) {
+    for (Row& row : report->rows) {
         const Setting& setting = *row.setting;
         const Section* home = nullptr;
         for (const Section& section : sections)
@@ -197,21 +254,61 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
                 home = &section;
         if (!home) continue;
         const IniEntry* first = nullptr;
+        bool twice = false;
         for (const IniEntry* entry : home->keys) {
             if (!sameName(entry->name, setting.key)) continue;
             if (!first) {
                 first = entry;
                 continue;
             }
+            twice = true;
             report->warnings.push_back(std::string(setting.key) + " is given twice in [" + setting.section +
                                        "], on lines " + number(first->line) + " and " + number(entry->line) +
                                        ": only the first counts, so it is " + number(row.read) +
                                        ". Delete the line you do not want.");
         }
-        if (row.source == Source::file && first && !readsAsItLooks(first->value, row.read))
-            report->warnings.push_back(std::string(setting.key) + " = " + valueShown(*first) + " (line " +
-                                       number(first->line) + ") reads as " + number(row.read) + ": " +
-                                       meaning(setting, row.effect) + ". " + howToWrite(setting));
+        if (!first) continue;
+        std::string at = " (line " + number(first->line) + ")";
+        if (row.source == Source::EmptyValue && !twice) {
+            report->warnings.push_back(
+                first->hasEquals
+                    ? std::string(setting.key) + "=" + at + " has no value after its =, so Tarrow uses " +
+                          number(row.read) +
+                          " (its default). Write the value after the =, or delete the line."
+                    : std::string(setting.key) + at + " has no = and no value, so Tarrow uses " +
+                          number(row.read) + " (its default). Write it as " + setting.key + "=" +
+                          number(setting.defaultValue) + ", with the value you want, or delete the line.");
+            continue;
+        }
+        if (row.source != Source::File) continue;
+        if (readsAsItLooks(first->value, row.read)) {
+            if (setting.flag && row.read != 0 && row.read != 1)
+                report->notes.push_back(std::string(setting.key) + " is " + number(row.read) + at +
+                                        ": any value but 0 switches it on, so " + meaning(setting, 1) +
+                                        ". Write 1 to make that plain.");
+            continue;
+        }
+        if (numberThenNote(first->value, row.read)) {
+            report->notes.push_back(std::string(setting.key) + " = " + valueShown(*first) + at +
+                                    ": Tarrow reads " + number(row.read) +
+                                    " and ignores the rest. Windows takes a note only on a line of its own, "
+                                    "starting with ;, so put your notes there.");
+            continue;
+        }
+        row.misread = true;
+        std::string warning = std::string(setting.key) + " = " + valueShown(*first) + at + " reads as " +
+                              number(row.read) + ": " + meaning(setting, row.effect) + ".";
+        std::string invisible = invisibleNote(first->value);
+        if (!invisible.empty())
+            warning += " " + invisible;
+        else if (!first->value.empty() && (first->value[0] == u';' || first->value[0] == u'#'))
+            warning += " A ; starts a note only at the start of a line; after the = it is part of the value.";
+        std::u16string digits = groupedDigits(first->value);
+        if (!digits.empty() && !setting.flag)
+            warning += " Write it in plain digits, with nothing between them: " + shownText(digits) + ".";
+        else
+            warning += " " + howToWrite(setting);
+        report->warnings.push_back(warning);
     }
 }
 
@@ -225,7 +322,8 @@ void checkLines(const std::vector<Section>& sections, Report* report) {
             report->warnings.push_back(
                 sectionShown(section) + " (line " + number(section.header->line) +
                 ") is not a section Tarrow knows, so nothing under it is read. Did you mean [" +
-                nearestSection(name) + "]?");
+                nearestSection(name) + "]?" + (invisibleNote(section.header->name).empty() ? "" : " ") +
+                invisibleNote(section.header->name));
         }
         for (const IniEntry* entry : section.keys) {
             if (isNote(*entry)) continue;
@@ -239,6 +337,8 @@ void checkLines(const std::vector<Section>& sections, Report* report) {
                 continue;
             }
             const Setting* setting = knownSetting(entry->name);
+            const Setting* missingEquals = nullptr;
+            std::u16string rest;
             if (setting && isSection(section, setting->section)) {
                 if (section.firstOfItsName) continue; // read, or given twice: see checkValues
                 const Row& row = report->rows[setting - settings];
@@ -263,23 +363,35 @@ void checkLines(const std::vector<Section>& sections, Report* report) {
                     " is not a section header, because it has no closing ], so the lines "
                     "below it are not in that section. Write it as [" +
                     shownText(entry->name.substr(1)) + "].");
+            } else if (keyWithoutEquals(*entry, &missingEquals, &rest)) {
+                const Row& row = report->rows[missingEquals - settings];
+                report->warnings.push_back(name + at + " has no =, so Tarrow does not read it and uses " +
+                                           number(row.read) + " (" + rowWhere(row) + "). Write it as " +
+                                           missingEquals->key + "=" + shownText(rest) + ".");
             } else {
                 const Setting& nearest = nearestSetting(name);
+                std::string invisible = invisibleNote(entry->name);
                 report->warnings.push_back(
                     name + at + " is not a setting Tarrow knows, so it does nothing. Did you mean " +
-                    nearest.key + " (under [" + nearest.section + "])?");
+                    nearest.key + " (under [" + nearest.section + "])?" +
+                    (invisible.empty() ? "" : " " + invisible));
             }
         }
     }
 }
 
+// Advice on how settings work together, from values that read as they look: advice built on a
+// misread value would only stack a second mistake on the first.
 void checkTogether(Report* report) {
     SharedState effect{};
-    for (const Row& row : report->rows)
+    bool misread[settingCount] = {};
+    for (const Row& row : report->rows) {
         if (row.setting->flag)
             effect.*row.setting->flag = row.effect != 0;
         else
             effect.*row.setting->value = row.effect;
+        misread[row.setting - settings] = row.misread;
+    }
 
     const Setting& add = settingOf(&SharedState::addRange);
     const Setting& horseAdd = settingOf(&SharedState::horseAddRange);
@@ -289,10 +401,11 @@ void checkTogether(Report* report) {
     const Setting& governor = *std::find_if(std::begin(settings), std::end(settings), [](const Setting& s) {
         return s.flag == &SharedState::governorEnabled;
     });
+    auto sound = [&](const Setting& setting) { return !misread[&setting - settings]; };
 
     for (const Setting* range : {&add, &horseAdd, &town, &wild}) {
         int32_t value = effect.*range->value;
-        if (value > 0) continue;
+        if (value > 0 || !sound(*range)) continue;
         report->warnings.push_back(std::string(range->key) + " is " + number(value) + ": " +
                                    meaning(*range, value) + ". Set it above 0; the default is " +
                                    number(range->defaultValue) + ".");
@@ -307,6 +420,7 @@ void checkTogether(Report* report) {
           Pair{&horseAdd, &wild, "a living horse"}}) {
         int32_t adding = effect.*pair.addRange->value, deleting = effect.*pair.deletionRange->value;
         if (adding <= deleting || deleting <= 0 || adding <= 0) continue;
+        if (!sound(*pair.addRange) || !sound(*pair.deletionRange)) continue;
         report->warnings.push_back(std::string(pair.addRange->key) + " (" + number(adding) + ") is above " +
                                    pair.deletionRange->key + " (" + number(deleting) + "): " + pair.where +
                                    " between " + number(deleting) + " and " + number(adding) +
@@ -314,12 +428,28 @@ void checkTogether(Report* report) {
                                    pair.addRange->key + " to " + number(deleting) + " or less, or " +
                                    pair.deletionRange->key + " to " + number(adding) + " or more.");
     }
-    if (effect.governorEnabled && effect.lowestAcceptableFps <= 0)
-        report->warnings.push_back(std::string(fps.key) + " is " + number(effect.lowestAcceptableFps) + ": " +
-                                   meaning(fps, effect.lowestAcceptableFps) +
-                                   ". Set it to the frame rate you " + "accept, such as " +
+    if (!effect.governorEnabled || !sound(fps) || !sound(governor)) return;
+    int32_t lowest = effect.lowestAcceptableFps;
+    if (lowest <= 0)
+        report->warnings.push_back(std::string(fps.key) + " is " + number(lowest) + ": " +
+                                   meaning(fps, lowest) + ". Set it to the frame rate you accept, such as " +
                                    number(fps.defaultValue) + ", or set " + governor.key +
                                    "=0 if you want Tarrow never to back off.");
+    // A second counts as good only with more frames than this; a game held at 60 by V-Sync or a cap
+    // draws 60 at most, so 60 is almost never good there. 60 is the commonest cap.
+    const int32_t commonFrameCap = 60;
+    if (lowest >= commonFrameCap)
+        report->warnings.push_back(
+            std::string(fps.key) + " is " + number(lowest) +
+            ": a second counts as good only when more than " + number(lowest) +
+            " frames are drawn in it. With V-Sync or a frame cap at " + number(lowest) +
+            " or below, that almost never happens, so Tarrow keeps almost nothing new and shrinks its "
+            "ranges. "
+            "If your game runs well above " +
+            number(lowest) +
+            " fps, this does not apply. Otherwise write a rate below your cap that you can live with, such "
+            "as " +
+            number(fps.defaultValue) + " (the default) or " + number(commonFrameCap - 10) + ".");
 }
 
 } // namespace
@@ -331,7 +461,7 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
     std::vector<Section> sections = sectionsOf(entries);
 
     for (const Setting& setting : settings) {
-        Row row{&setting, 0, 0, Source::missingSection, 0, ""};
+        Row row{&setting, 0, 0, Source::MissingSection, 0, false, ""};
         row.read = readSettingInt(setting.section, setting.key, setting.defaultValue, readPath);
         // A value from the file does not depend on the default asked with.
         int32_t other = readSettingInt(setting.section, setting.key, setting.defaultValue + 1, readPath);
@@ -340,15 +470,15 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
         const IniEntry* first = nullptr;
         for (const Section& section : sections) {
             if (!section.header || !section.firstOfItsName || !isSection(section, setting.section)) continue;
-            row.source = Source::missingKey;
+            row.source = Source::MissingKey;
             for (const IniEntry* entry : section.keys)
                 if (sameName(entry->name, setting.key) && !first) first = entry;
         }
         if (first) row.line = first->line;
         if (other == row.read)
-            row.source = Source::file;
+            row.source = Source::File;
         else if (first)
-            row.source = Source::emptyValue;
+            row.source = Source::EmptyValue;
 
         if (setting.value == &SharedState::townDeletionRange ||
             setting.value == &SharedState::wildernessDeletionRange)
@@ -358,6 +488,21 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
         report.rows.push_back(row);
     }
 
+    std::string notText = notTextReason(bytes);
+    if (!notText.empty()) {
+        // Its "lines" would bring a warning each, none of them to the point.
+        bool anyFromFile = false;
+        for (const Row& row : report.rows)
+            anyFromFile = anyFromFile || row.source == Source::File;
+        bool utf16 = notText.find("UTF-16") != std::string::npos;
+        report.warnings.push_back(notText +
+                                  (anyFromFile
+                                       ? ". Tarrow still reads the values marked as from the file above"
+                                       : ". Tarrow reads no setting from it, so it uses every default") +
+                                  (utf16 ? ". Open it in Notepad and save it again with the encoding UTF-8."
+                                         : ". Put the KelmTarrow.ini from Tarrow's zip in its place."));
+        return report;
+    }
     checkValues(sections, &report);
     checkLines(sections, &report);
     checkTogether(&report);

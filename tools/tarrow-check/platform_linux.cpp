@@ -1,21 +1,9 @@
-// The platform seams for tarrow-check on Linux: the settings through the project's own reader,
-// which reads as Windows' GetPrivateProfileIntA does; no console window to keep open.
+// The plugin's platform seams for tarrow-check on Linux: the calendar clock and standard output.
+// The settings come through the project's reader (src/host/platform_linux_settings.cpp).
 #include <stdio.h>
 #include <time.h>
 
-#include <string>
-
-#include "check.h"
 #include "host/platform.h"
-#include "host/profile_reader.h"
-
-int32_t readSettingInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
-    if (path == nullptr) return defaultValue;
-    std::string file = path; // the plugin names its file the Windows way, ".\KelmTarrow.ini"
-    for (char& c : file)
-        if (c == '\\') c = '/';
-    return profileIntFromFile(file.c_str(), section, key, defaultValue);
-}
 
 int64_t calendarSeconds() {
     return static_cast<int64_t>(time(nullptr));
@@ -23,8 +11,4 @@ int64_t calendarSeconds() {
 
 void writeOutput(const char* text) {
     fputs(text, stdout);
-}
-
-bool tarrowcheck::aloneOnConsole() {
-    return false;
 }

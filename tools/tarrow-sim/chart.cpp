@@ -253,7 +253,7 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
         snprintf(label, sizeof label, "%s%s", categoryRows[k].name, set.track[k] ? "" : " (off)");
         c.series(
             id, held, run, 0, [k](const Sample& s) { return static_cast<double>(s.held[k]); },
-            categoryColours[k], 2, nullptr, 2.0 * (k - categoryCount / 2));
+            categoryColours[k], 2, nullptr, 2.0 * (k - (categoryCount - 1) / 2.0));
         c.legend(held, k, categoryColours[k], nullptr, label);
     }
 

@@ -1,12 +1,13 @@
 // tarrow-sim: runs the plugin's own code in the stand-in host's simulated world.
 //
 //   tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO
-//   tarrow-sim --print-settings [FILE]
+//   tarrow-sim --print-settings [FILE | --ini FILE]
 //
 // The first form writes DIR/NAME-timeline.csv, DIR/NAME-chart.svg and DIR/NAME-map.svg, NAME being the
 // scenario file's name without its extension. See SCENARIOS.md.
 #include <errno.h>
 #include <getopt.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,7 +27,7 @@ namespace {
 
 const char usage[] =
     "usage: tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO\n"
-    "       tarrow-sim --print-settings [FILE]\n"
+    "       tarrow-sim --print-settings [FILE | --ini FILE]\n"
     "       tarrow-sim --help\n";
 
 const char help[] =
@@ -43,8 +44,9 @@ const char help[] =
     "                        end of the run); a moment past the end shows the end\n"
     "  --no-progress         no progress bar (it is drawn only when standard error is a terminal)\n"
     "  --print-settings [FILE]\n"
-    "                        print the eleven settings as the plugin reads them from FILE (default\n"
-    "                        ./KelmTarrow.ini), one 'Key = value' line each, and run nothing\n"
+    "                        print the eleven settings as the plugin reads them from FILE, or the file\n"
+    "                        of --ini (default ./KelmTarrow.ini), one 'Key = value' line each, and\n"
+    "                        run nothing\n"
     "  -h, --help            this text\n"
     "\n"
     "The scenario format, the outputs and three example scenarios: tools/tarrow-sim/SCENARIOS.md and\n"
@@ -83,13 +85,13 @@ bool outputFolder(const std::string& path, std::string* error) {
 
 void drawProgress(double done, double duration) {
     const int width = 40;
-    int filled = static_cast<int>(done * width + 0.5);
+    int filled = static_cast<int>(lround(done * width));
     char bar[width + 1];
     for (int i = 0; i < width; ++i)
         bar[i] = i < filled ? '#' : '-';
     bar[width] = '\0';
-    fprintf(stderr, "\r[%s] %3d%%  %.1f of %.1f s", bar, static_cast<int>(done * 100 + 0.5), done * duration,
-            duration);
+    fprintf(stderr, "\r[%s] %3d%%  %.1f of %.1f s", bar, static_cast<int>(lround(done * 100)),
+            done * duration, duration);
     fflush(stderr);
 }
 
@@ -101,13 +103,13 @@ int misuse(const char* message, const char* detail) {
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { optionIni = 1, optionOut, optionMapAt, optionNoProgress, optionPrintSettings };
+    enum { OptionIni = 1, OptionOut, OptionMapAt, OptionNoProgress, OptionPrintSettings };
     const option options[] = {
-        {"ini", required_argument, nullptr, optionIni},
-        {"out", required_argument, nullptr, optionOut},
-        {"map-at", required_argument, nullptr, optionMapAt},
-        {"no-progress", no_argument, nullptr, optionNoProgress},
-        {"print-settings", no_argument, nullptr, optionPrintSettings},
+        {"ini", required_argument, nullptr, OptionIni},
+        {"out", required_argument, nullptr, OptionOut},
+        {"map-at", required_argument, nullptr, OptionMapAt},
+        {"no-progress", no_argument, nullptr, OptionNoProgress},
+        {"print-settings", no_argument, nullptr, OptionPrintSettings},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -117,23 +119,23 @@ int main(int argc, char** argv) {
     opterr = 0; // our own messages, in our own words
     for (int got; (got = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
         switch (got) {
-        case optionIni:
+        case OptionIni:
             ini = optarg;
             break;
-        case optionOut:
+        case OptionOut:
             out = optarg;
             break;
-        case optionMapAt: {
+        case OptionMapAt: {
             char* end = nullptr;
             mapAt = strtod(optarg, &end);
             if (*optarg == '\0' || *end != '\0' || !(mapAt >= 0))
                 return misuse("--map-at needs a time in seconds, 0 or more, not ", optarg);
             break;
         }
-        case optionNoProgress:
+        case OptionNoProgress:
             progress = false;
             break;
-        case optionPrintSettings:
+        case OptionPrintSettings:
             printOnly = true;
             break;
         case 'h':
@@ -150,7 +152,10 @@ int main(int argc, char** argv) {
     int operands = argc - optind;
     if (printOnly) {
         if (operands > 1) return misuse("--print-settings reads one file, not ", argv[optind + 1]);
-        return printSettingsOf(operands == 1 ? argv[optind] : "./KelmTarrow.ini");
+        if (operands == 1 && !ini.empty())
+            return misuse("--print-settings reads one file; also given: ", argv[optind]);
+        // The file as FILE or as --ini FILE, both as a run would read it.
+        return printSettingsOf(operands == 1 ? argv[optind] : !ini.empty() ? ini : "./KelmTarrow.ini");
     }
     if (operands == 0) return misuse("no scenario file given", "");
     if (operands > 1) return misuse("one scenario at a time; also given: ", argv[optind + 1]);

@@ -82,7 +82,8 @@ bool ringLabelPlace(double cx, double cy, double r, double halfWidth, double lef
                     double bottom, double* x, double* y) {
     // Every degree, the top of the ring first, then alternately either side of it.
     for (int i = 0; i < 360; ++i) {
-        double a = 90 + (i + 1) / 2 * (i % 2 ? 1 : -1); // degrees, counterclockwise from east
+        int degrees = (i + 1) / 2;                  // whole degrees from the top: 0, 1, 1, 2, 2, ...
+        double a = 90 + degrees * (i % 2 ? 1 : -1); // counterclockwise from east
         double px = cx + r * cos(a * M_PI / 180), py = cy - r * sin(a * M_PI / 180);
         double baseline = py - 4; // the text sits on the ring
         if (px - halfWidth >= left + 2 && px + halfWidth <= right - 2 && baseline - 11 >= top + 2 &&

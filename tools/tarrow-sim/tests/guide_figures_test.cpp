@@ -165,18 +165,28 @@ TEST(GuideFigures, TheThreeDelays) {
     std::string guide = textOf(sourceDir + "/dist/GUIDE.txt");
     const std::string defaults = "[PERFORMANCE]\nLowest_Acceptable_FPS=30\n";
 
-    // A drop from 60 to 20 fps, at every moment of the verdict's cycle: how long until it tells.
+    // A drop from 60 to 20 fps, at every moment of the verdict's cycle: how long until the poor verdict
+    // sticks. A lapse already under way is not yet the answer: a second that was partly good can still
+    // renew the verdict for another five.
     double longestDrop = 0;
-    for (double drop = 20; drop < 26; drop += 0.2) {
+    for (double drop = 20; drop < 26; drop += 0.05) {
         std::string at = std::to_string(drop);
         std::vector<Sample> s =
             samplesOf("duration 40\nfps 0 60\nfps " + at + " 60\nfps " + at + " 20\n", defaults);
-        longestDrop =
-            std::max(longestDrop, secondsUntil(s, drop, [](const Sample& x) { return !x.healthy; }));
+        double sticks = -1; // the first sample after the drop from which the verdict stays poor
+        for (const Sample& x : s)
+            if (x.time >= drop - 1e-9 && (x.healthy || sticks < 0)) sticks = x.healthy ? -1 : x.time;
+        ASSERT_GT(sticks, 0) << "the verdict never stays poor after a drop at " << drop << " s";
+        ASSERT_LT(sticks, 39) << "the run ends before the verdict stays poor";
+        longestDrop = std::max(longestDrop, sticks - drop);
     }
-    std::vector<Figure> drop = figuresIn(guide, "acted on up to ([0-9.]+) s later", "GUIDE.txt");
-    if (drop.size() == 1) {
-        EXPECT_FIGURE(drop[0], longestDrop);
+    // The samples come every tenth of a second, so the measure is the first poor one: at most 0.1 s late.
+    std::string ini = std::regex_replace(textOf(sourceDir + "/dist/KelmTarrow.ini"), std::regex("\n; "), " ");
+    for (const auto& [text, file] : {std::pair{&guide, "GUIDE.txt"}, std::pair{&ini, "KelmTarrow.ini"}}) {
+        std::vector<Figure> drop = figuresIn(*text, "acted on up to ([0-9.]+) s later", file);
+        if (drop.size() == 1) {
+            EXPECT_FIGURE(drop[0], longestDrop) << " in " << file;
+        }
     }
 
     // Loading screens of many lengths: how long after each nothing new is kept.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tarrow-sim --print-settings: the shipped INI gives every default; a file of our own gives the flags
-# and numbers it sets, read from ./KelmTarrow.ini when no file is named; a missing file gives the
-# defaults. The expected lines come from the plugin's table of settings as `tarrow-check
-# --list-settings` prints it, not from what tarrow-sim loaded.
+# and numbers it sets, named as FILE or with --ini, or read from ./KelmTarrow.ini when no file is
+# named; a missing file gives the defaults. The expected lines come from the plugin's table of
+# settings as `tarrow-check --list-settings` prints it, not from what tarrow-sim loaded.
 #
 #   tools/tarrow-sim/tests/print-settings.sh TARROW-SIM TARROW-CHECK
 set -euo pipefail
@@ -52,6 +52,12 @@ sed -e 's/^Track_Objects = 1/Track_Objects = 0/' -e 's/^Add_To_Tracking_Range = 
     -e 's/^Lowest_Acceptable_FPS = 30/Lowest_Acceptable_FPS = 45/' "$work/defaults" >"$work/ours"
 (cd "$work/game" && expect "./KelmTarrow.ini by default" "$work/ours" "$sim" --print-settings)
 expect "a file named" "$work/ours" "$sim" --print-settings "$work/game/KelmTarrow.ini"
+expect "a file named with --ini, before" "$work/ours" "$sim" --ini "$work/game/KelmTarrow.ini" --print-settings
+expect "a file named with --ini, after" "$work/ours" "$sim" --print-settings --ini "$work/game/KelmTarrow.ini"
+if "$sim" --print-settings --ini "$work/game/KelmTarrow.ini" "$root/dist/KelmTarrow.ini" >/dev/null 2>&1; then
+    echo "FAIL: two files, one with --ini, are taken without a word"
+    failed=1
+fi
 expect "a missing file" "$work/defaults" "$sim" --print-settings "$work/no-such.ini"
 grep -q "no such file" "$work/err" || { echo "FAIL: a missing file goes unmentioned"; failed=1; }
 

@@ -1,6 +1,7 @@
 // tarrow-sim's run and timeline against what the plugin and the world did: the timeline is only worth
 // reading if its numbers are the plugin's own.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "simulation.h"
 
 namespace tarrowsim {
+// NOLINTNEXTLINE(readability-identifier-naming): GoogleTest finds a printer by this name
 void PrintTo(Fate fate, std::ostream* out) {
     *out << fateName(fate);
 }
@@ -95,7 +97,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
     rmdir(folder);
 
     ASSERT_EQ(rows.size(),
-              1 + static_cast<size_t>(scenario.duration * 10 + 0.5) + 1); // header, 0 s to the end
+              1 + static_cast<size_t>(llround(scenario.duration * 10)) + 1); // header, 0 s to the end
     ASSERT_EQ(rows.size() - 1, seen.size());
     const std::vector<std::string>& header = rows[0];
     auto column = [&](const char* name) {
@@ -139,7 +141,7 @@ TEST(TarrowSim, TheFpsLinesGiveTheScenariosFrameRateBack) {
     Scenario scenario = scenarioFrom("duration 30\nfps 0 50\nfps 10 50\nfps 10 20\nfps 20 20\nfps 20 144\n");
     SimulationRun run = runOf(scenario, "", -1);
     EXPECT_NEAR(run.frames, 10 * 50 + 10 * 20 + 10 * 144, 2);
-    auto at = [&](double t) { return run.samples[static_cast<size_t>(t * 10 + 0.5)]; };
+    auto at = [&](double t) { return run.samples[static_cast<size_t>(llround(t * 10))]; };
     for (double t : {3.0, 6.5, 9.9})
         EXPECT_EQ(at(t).fpsCounted, 50) << t;
     for (double t : {12.0, 15.5, 19.9})

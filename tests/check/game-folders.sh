@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The real KelmTarrow.asi and KelmTarrow-check.exe in game folders whose names Windows' ANSI code
+# page cannot hold (Cyrillic, CJK, and Ł, which Wine maps to L), and in one with spaces and
+# parentheses, as Steam's is. In each, the stand-in host (tarrow-run.exe) loads the plugin, which
+# reads .\KelmTarrow.ini as it does in the game; the check, run with no argument in that folder and
+# with the file's full path from another folder, must show the path as it is and print the values
+# that the plugin read. Beside the Ł folder lies the folder that the ANSI name reaches, with other
+# values, so a check that read through the ANSI name would show those.
+#
+#   tests/check/game-folders.sh BUILD-MINGW
+#
+# Environment: WINE (default /usr/lib/wine/wine64), WINEPREFIX (default build/wineprefix).
+set -uo pipefail
+
+mingw=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+wine=${WINE:-/usr/lib/wine/wine64}
+export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
+export WINEDEBUG=-all
+work=$(mktemp -d /tmp/tarrow-game-folders.XXXXXX)
+failures=0
+
+expect() { # what, got, expected
+    if [[ "$2" == "$3" ]]; then
+        echo "ok    $1: $2"
+    else
+        echo "FAIL  $1: got '$2', expected '$3'"
+        failures=$((failures + 1))
+    fi
+}
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# game_folder DIR N: a complete game folder whose KelmTarrow.ini sets values of its own, from N.
+game_folder() {
+    mkdir -p "$1"
+    touch "$1/RDR2.exe" "$1/dinput8.dll"
+    cp "$mingw/ScriptHookRDR2.dll" "$mingw/KelmTarrow.asi" "$mingw/KelmTarrow-check.exe" "$1/"
+    printf '[TARROW]\r\nTrack_Vehicles=0\r\n[RANGE]\r\nAdd_To_Tracking_Range=%d\r\n' $((20 + $2)) >"$1/KelmTarrow.ini"
+    printf 'Add_To_Tracking_Range_Living_Horses=%d\r\nDeletion_Range_In_Town=%d\r\n' $((10 + $2)) $((250 + $2)) >>"$1/KelmTarrow.ini"
+    printf 'Deletion_Range_Wilderness=%d\r\n[PERFORMANCE]\r\nShould_Use_Lowest_Acceptable_FPS=0\r\n' $((400 + $2)) >>"$1/KelmTarrow.ini"
+}
+
+# The four values that the plugin's probe scene measures, and the vehicle flag, from the check's table.
+check_values() {
+    awk '$1 == "Track_Vehicles" { v = $2 } $1 == "Add_To_Tracking_Range" { a = $2 }
+         $1 == "Add_To_Tracking_Range_Living_Horses" { h = $2 } $1 == "Deletion_Range_In_Town" { t = $2 }
+         $1 == "Deletion_Range_Wilderness" { w = $2 } END { printf "%s %s %s %s %s", v, a, h, t, w }' "$1"
+}
+plugin_values() {
+    awk '{ for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] } }
+         $1 == "script" && f["index"] == 3 { v = f["finished"] ? 0 : 1 }
+         $1 == "addprobe" && f["sort"] == "weapon" { a = f["range"] }
+         $1 == "addprobe" && f["sort"] == "horse" { h = f["range"] }
+         $1 == "probe" { t = f["town"]; w = f["wild"] }
+         { delete f } END { printf "%s %s %s %s %s", v, a, h, t, w }' "$1"
+}
+
+n=0
+for name in "Дмитрий" "太郎" "Łukasz" "Steam (x86)/steamapps/common/Red Dead Redemption 2"; do
+    n=$((n + 1))
+    game=$work/Users/$name/Games/RDR2
+    game_folder "$game" "$n"
+    [[ $name == Łukasz ]] && game_folder "$work/Users/Lukasz/Games/RDR2" 50 # what the ANSI name reaches
+    tag="${name%%/*}"
+
+    (cd "$game" && "$wine" "$mingw/tarrow-run.exe" --machine --fast probe >"$work/$n.plugin" 2>"$work/$n.plugin-err")
+    expect "$tag: tarrow-run loads the plugin from the folder" "$?" 0
+    plugin=$(plugin_values "$work/$n.plugin")
+    expect "$tag: the plugin read the folder's own file (vehicles, add, horse, town, wild)" "$plugin" \
+        "0 $((20 + n)) $((10 + n)) $((250 + n)) $((400 + n))"
+
+    (cd "$game" && "$wine" "$game/KelmTarrow-check.exe" >"$work/$n.here" 2>&1 </dev/null)
+    expect "$tag: the check with no argument, exit status" "$?" 0
+    (cd "$work" && "$wine" "$game/KelmTarrow-check.exe" "$(windows_path "$game/KelmTarrow.ini")" \
+        >"$work/$n.full" 2>&1 </dev/null)
+    expect "$tag: the check given the full path, exit status" "$?" 0
+    for run in here full; do
+        expect "$tag ($run): the check shows what the plugin read" "$(check_values "$work/$n.$run")" "$plugin"
+        shown=$(tr -d '\r' <"$work/$n.$run" | tr -s ' \n' '  ')
+        path=$(windows_path "$game/KelmTarrow.ini" | tr -s ' ' ' ')
+        expect "$tag ($run): it names the file as it is" \
+            "$(grep -cF "Settings file: $path " <<<"$shown")" 1
+        expect "$tag ($run): it ends" "$(grep -o 'No warnings: Tarrow will use the values above.' <<<"$shown")" \
+            "No warnings: Tarrow will use the values above."
+    done
+done
+
+if ((failures > 0)); then
+    echo "$failures check(s) failed; kept in $work"
+    exit 1
+fi
+rm -rf "$work"
+echo "all checks passed"

@@ -1,0 +1,70 @@
+// The plugin's state put back as at load: every tracker's state, after a pass of every tracker has
+// written it, is a fresh one again after the reset that every test starts from.
+#include <string.h>
+
+#include <type_traits>
+
+#include "core/roster.h"
+#include "sim/things.h"
+#include "trackers/horse_tracker.h"
+#include "trackers/landmark_models.h"
+#include "trackers/object_tracker.h"
+#include "trackers/vehicle_tracker.h"
+#include "support.h"
+
+using namespace test;
+
+namespace {
+
+// The bytes are the value: a state with padding would need a comparison of its own.
+template <typename State> bool isFresh(const State& state) {
+    static_assert(std::has_unique_object_representations_v<State>, "a state without padding");
+    const State fresh{};
+    return memcmp(&state, &fresh, sizeof state) == 0;
+}
+
+// The landmark set is fresh when the next landmark test asks the game for every name again.
+int namesAskedByALandmarkTest() {
+    sim::clearRecord();
+    isLandmarkModel(0);
+    int asked = 0;
+    for (const sim::Event& event : sim::record())
+        asked += event.kind == sim::EventKind::Native && event.hash == native::nameHash;
+    return asked;
+}
+
+struct PluginStateTest : HostTest {};
+
+TEST_F(PluginStateTest, AResetPutsEveryTrackersStateBackAsAtLoad) {
+    // Given a world in which one pass of each tracker writes all of its state:
+    readyToTrack();
+    sim::addThing(sim::ThingKind::LooseObject, 0x10, at(5000)); // far: its release rule asks the landmark set
+    sim::answer(native::excludedModelEntityQuery, sim::intAnswer(0x11));
+    sim::addThing(sim::ThingKind::Wagon, 0x20, at(5));
+    sim::answer(native::vehicleQuery, [](const sim::NativeArguments& a) {
+        *a.pointerAt<int32_t>(1) = 0x21;
+        *a.pointerAt<int32_t>(2) = 0x22;
+        return sim::Answer{};
+    });
+    sim::addThing(sim::ThingKind::PlayersHorse, 0x30, at(3));
+    sim::addThing(sim::ThingKind::Corpse, 0x40, at(4));
+    sim::addThing(sim::ThingKind::Weapon, 0x50, at(6));
+    for (ScriptFunction tracker : {objectTracker, corpseTracker, weaponTracker, vehicleTracker, horseTracker})
+        sim::startScript(tracker);
+
+    // when every tracker has made one pass,
+    sim::runFrame();
+    ASSERT_FALSE(isFresh(objectTrackerState));
+    ASSERT_FALSE(isFresh(vehicleTrackerState));
+    ASSERT_FALSE(isFresh(horseTrackerState));
+    ASSERT_EQ(namesAskedByALandmarkTest(), 0) << "the pass filled the landmark set";
+
+    // then the reset every test starts from leaves each as at load.
+    startFresh();
+    EXPECT_TRUE(isFresh(objectTrackerState));
+    EXPECT_TRUE(isFresh(vehicleTrackerState));
+    EXPECT_TRUE(isFresh(horseTrackerState));
+    EXPECT_EQ(namesAskedByALandmarkTest(), landmarkNameCount);
+}
+
+} // namespace
