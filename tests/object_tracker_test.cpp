@@ -22,7 +22,8 @@ constexpr EntityHandle excludedEntity = 0x77; // what the excluded-model query a
 constexpr uint32_t excludedModel = 0xE7C1DE00;
 constexpr uint32_t plainModel = 0x0B0E0B0E; // no landmark
 constexpr Vector3 origin{0, 0, 0};
-const float justBeyond1200 = nextafterf(1200.0f, 2000.0f);
+const float landmarkRange = landmarkReleaseDistance;
+const float justBeyondLandmarks = nextafterf(landmarkRange, 2 * landmarkRange);
 
 // A whole pass around the objects' steps.
 std::vector<Step> pass(const std::vector<Step>& objectSteps) {
@@ -191,9 +192,9 @@ TEST_F(ObjectTrackerTest, EachObjectIsMeasuredFromThePlayersPositionAskedForIt) 
 
 // ---- the release branch: landmark rule and zone rule (defaults: add 60, town 300, wilderness 600) ----
 
-TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgainstItsZone) {
+TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainstTheirDistanceAndEverythingElseAgainstItsZone) {
     const uint32_t sign = sim::modelNameHash("p_sign01x");
-    const char* wide = "[RANGE]\nDeletion_Range_In_Town=2000\nDeletion_Range_Wilderness=2000\n";
+    const char* wide = "[RANGE]\nDeletion_Range_In_Town=2000\nDeletion_Range_Wilderness=2000\n"; // beyond it
     struct Case {
         const char* name;
         uint32_t model;
@@ -204,47 +205,47 @@ TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgains
         bool heldAfter;
         std::vector<Step> afterHeld; // the object's calls after its held query
     };
-    const std::vector<Step> beyond1200 = {distance(origin, at(justBeyond1200))};
+    const std::vector<Step> beyondLandmarks = {distance(origin, at(justBeyondLandmarks))};
     const Case cases[] = {
-        {.name = "landmark held exactly at 1200: kept",
+        {.name = "landmark held exactly at its distance: kept",
          .model = sign,
-         .x = 1200,
+         .x = landmarkRange,
          .held = true,
          .heldAfter = true,
-         .afterHeld = join({warmUp(), {distance(origin, at(1200))}})},
-        {.name = "landmark held just beyond 1200: released",
+         .afterHeld = join({warmUp(), {distance(origin, at(landmarkRange))}})},
+        {.name = "landmark held just beyond its distance: released",
          .model = sign,
-         .x = justBeyond1200,
+         .x = justBeyondLandmarks,
          .held = true,
          .heldAfter = false,
-         .afterHeld = join({warmUp(), beyond1200, released(object)})},
-        {.name = "landmark just beyond 1200 where the wilderness range is 2000: released",
+         .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "landmark just beyond its distance where the wilderness range is wider: released",
          .model = sign,
-         .x = justBeyond1200,
+         .x = justBeyondLandmarks,
          .held = true,
          .ini = wide,
          .heldAfter = false,
-         .afterHeld = join({warmUp(), beyond1200, released(object)})},
-        {.name = "landmark just beyond 1200 in a town whose range is 2000: released",
+         .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "landmark just beyond its distance in a town whose range is wider: released",
          .model = sign,
-         .x = justBeyond1200,
+         .x = justBeyondLandmarks,
          .held = true,
          .inTown = true,
          .ini = wide,
          .heldAfter = false,
-         .afterHeld = join({warmUp(), beyond1200, released(object)})},
-        {.name = "numeric landmark just beyond 1200: released",
+         .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "numeric landmark just beyond its distance: released",
          .model = landmarkNumericHashes[landmarkNumericCount - 1],
-         .x = justBeyond1200,
+         .x = justBeyondLandmarks,
          .held = true,
          .heldAfter = false,
-         .afterHeld = join({warmUp(), beyond1200, released(object)})},
-        {.name = "landmark beyond the wilderness range within 1200: kept",
+         .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "landmark beyond the wilderness range within its distance: kept",
          .model = sign,
-         .x = 1199,
+         .x = landmarkRange - 1,
          .held = true,
          .heldAfter = true,
-         .afterHeld = join({warmUp(), {distance(origin, at(1199))}})},
+         .afterHeld = join({warmUp(), {distance(origin, at(landmarkRange - 1))}})},
         {.name = "landmark in a town beyond the town range: kept",
          .model = sign,
          .x = 500,
@@ -258,13 +259,14 @@ TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgains
          .held = false,
          .heldAfter = true,
          .afterHeld = {distance(origin, at(60)), guard(), holdOf(object)}},
-        {.name = "landmark not held beyond 1200: left alone",
+        {.name = "landmark not held beyond its distance: left alone",
          .model = sign,
          .x = 5000,
          .held = false,
          .heldAfter = false,
          .afterHeld = join({{distance(origin, at(5000))}, warmUp(), {guard()}})},
-        {.name = "object held beyond the wilderness range within 1200: released by the zone",
+        {.name =
+             "object held beyond the wilderness range within the landmarks' distance: released by the zone",
          .model = plainModel,
          .x = 700,
          .held = true,
@@ -277,7 +279,7 @@ TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgains
          .inTown = true,
          .heldAfter = false,
          .afterHeld = join({warmUp(), {townTestAt(at(350)), distance(origin, at(350))}, released(object)})},
-        {.name = "object held beyond 1200 within a wilderness range of 2000: kept",
+        {.name = "object held beyond the landmarks' distance within a wider wilderness range: kept",
          .model = plainModel,
          .x = 1500,
          .held = true,
