@@ -50,6 +50,22 @@ TEST_F(ShippedSettingsTest, EveryKeyIsInTheFileWithItsDefault) {
         EXPECT_EQ(loadedValue(s), s.defaultValue) << s.key;
 }
 
+// The README's table of settings is the plugin's: one row per setting, in the order of the table,
+// with its section and default.
+TEST_F(ShippedSettingsTest, TheReadmesSettingsTableIsThePluginsTable) {
+    std::istringstream readme(readFile(sourceRoot + "/README.md"));
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("| ", 0) == 0 && line.find(" | `") != std::string::npos) rows.push_back(line);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(settingCount));
+    for (int i = 0; i < settingCount; ++i) {
+        const Setting& s = settings[i];
+        std::string start =
+            std::string("| ") + s.section + " | `" + s.key + "` | " + std::to_string(s.defaultValue) + " |";
+        EXPECT_EQ(rows[static_cast<size_t>(i)].rfind(start, 0), 0u) << rows[static_cast<size_t>(i)];
+    }
+}
+
 // Every line is blank, a note, a section header, or one key of that section set to its default.
 // A note holds no '=', so it can never be read as a key, and each key appears exactly once.
 TEST_F(ShippedSettingsTest, NotesFormNoKeysAndEachKeyStandsOnceInItsSection) {
