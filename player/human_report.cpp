@@ -1,4 +1,4 @@
-// The human report: the scene in words, a table of what became of each kind of thing, with and
+// The human report: the scenario in words, a table of what became of each kind of thing, with and
 // without the plugin, and what the probes read back.
 #include <algorithm>
 #include <string>

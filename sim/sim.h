@@ -11,8 +11,9 @@
 //     a test can replace the answer of any hash, for every entity or for one;
 //   - an unknown hash is recorded and answered with zeros (unknownNativeCalls() counts them).
 //
-// The world can also play a scene on its own, each part opt-in: a player who walks a path with a
-// horse, loading and guard phases over time, and a history of holds, releases and clearings.
+// The world can also move on its own over time, each part opt-in: a player who follows a timed path
+// with a horse, loading and guard phases, and a history of holds, releases and clearings. The
+// scenario player (player/) drives it.
 //
 // The game's cleanup, the one rule by which the world removes entities: after every frame, an
 // entity that nobody holds and that lies farther than cleanupDistance from the player's position
