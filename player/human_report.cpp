@@ -285,11 +285,10 @@ void humanReport(const Scenario& scenario, const ReportNames& names, const Run* 
         }
         if (scenario.playersHorse) {
             const HorseStory& h = run.playersHorse;
-            const Entity* horse = findEntity(playersHorseHandle);
             fprintf(out, "  %-16s %6d |", "player's horse", 1);
             if (compared) fprintf(out, " %7d %14s |", 0, "-");
             fprintf(out, " %4d %8d %-28s %7s %11s %4d\n", h.holds, h.releases, "-", "0", "-",
-                    horse != nullptr ? 1 : 0);
+                    h.inWorldAtEnd ? 1 : 0);
         }
         fprintf(out,
                 "  (\"player at\": how far the player was from the thing, in units rounded up, when it was\n"

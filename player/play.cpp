@@ -16,21 +16,9 @@ namespace player {
 using namespace sim;
 
 const char* fateName(Fate fate) {
-    switch (fate) {
-    case Fate::NotYetThere:
-        return "not yet there";
-    case Fate::Held:
-        return "held";
-    case Fate::Released:
-        return "released";
-    case Fate::Cleared:
-        return "cleared by the game";
-    case Fate::NearNeverHeld:
-        return "near, never held";
-    case Fate::NeverNear:
-        return "never near";
-    }
-    return "?";
+    static const char* const names[] = {"not yet there",    "held",      "released", "cleared by the game",
+                                        "near, never held", "never near"}; // in Fate's order
+    return names[static_cast<int>(fate)];
 }
 
 Fate ThingRun::fate() const {
@@ -329,7 +317,8 @@ void noteTimeline(Playing& p) {
     int64_t after = gameTime();
     for (; p.nextSampleMs <= after && p.nextSampleMs <= p.endMs; p.nextSampleMs += sampleMilliseconds)
         takeSample(p, p.nextSampleMs);
-    if (!p.snapshotTaken && p.mapMs < p.endMs && after >= p.mapMs) takeSnapshot(p, static_cast<double>(p.mapMs) / 1000.0);
+    if (!p.snapshotTaken && p.mapMs < p.endMs && after >= p.mapMs)
+        takeSnapshot(p, static_cast<double>(p.mapMs) / 1000.0);
     int done = p.endMs > 0 ? static_cast<int>(100 * after / p.endMs) : 100;
     if (p.options.progress && done != p.lastProgress) {
         p.lastProgress = done;
@@ -500,6 +489,7 @@ HorseStory readPlayersHorse() {
             story.firstReleaseAt = change.gameTime;
     }
     const Entity* horse = findEntity(playersHorseHandle);
+    story.inWorldAtEnd = horse != nullptr;
     story.heldAtEnd = horse != nullptr && horse->held;
     return story;
 }

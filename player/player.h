@@ -65,7 +65,7 @@ constexpr EntityHandle firstRangeProbe = 300000;
 
 using sim::categoryCount;
 
-enum class Fate { NotYetThere, Held, Released, Cleared, NearNeverHeld, NeverNear };
+enum class Fate { NotYetThere, Held, Released, Cleared, NearNeverHeld, NeverNear }; // fateName's order
 const char* fateName(Fate fate);
 
 struct ThingRun {
@@ -159,6 +159,7 @@ struct HorseStory {
     int holds = 0, releases = 0;
     int32_t firstReleaseAt = -1;
     bool heldAtEnd = false;
+    bool inWorldAtEnd = false;
 };
 
 struct Run {
