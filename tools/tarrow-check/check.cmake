@@ -16,6 +16,11 @@ if(WIN32)
     # Static runtime, as the plugin: it runs from the game folder on any Windows.
     target_link_options(KelmTarrow-check PRIVATE -static -static-libgcc -static-libstdc++ -s)
     tarrow_version_resource(KelmTarrow-check "Tarrow settings check" KelmTarrow-check.exe)
+
+    # Holds a file open with no sharing, for the tests under Wine; not shipped.
+    add_executable(hold_file tests/check/hold_file.cpp)
+    target_link_libraries(hold_file PRIVATE tarrow_warnings)
+    target_link_options(hold_file PRIVATE -static -static-libgcc -static-libstdc++)
     return()
 endif()
 
@@ -47,6 +52,8 @@ if(NOT TARROW_SANITIZE)
     add_test(NAME check.console_wait_wine COMMAND ${check_tests}/console-wait.sh ${check_exe})
     # The check and the real plugin (under tarrow-run.exe) in game folders named in any letters.
     add_test(NAME check.game_folders_wine COMMAND ${check_tests}/game-folders.sh ${TARROW_WINDOWS_BUILD})
-    set_tests_properties(check.cases_wine check.console_wait_wine check.game_folders_wine
+    # A KelmTarrow.ini that another program holds with no sharing: the check's words against the plugin.
+    add_test(NAME check.held_file_wine COMMAND ${check_tests}/held-file.sh ${TARROW_WINDOWS_BUILD})
+    set_tests_properties(check.cases_wine check.console_wait_wine check.game_folders_wine check.held_file_wine
         PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build" TIMEOUT 120)
 endif()
