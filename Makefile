@@ -97,8 +97,16 @@ reproducible: deps
 # tarrow-sim on every example scenario: timelines, charts and maps in build/sim.
 sim: linux
 	mkdir -p build/sim
-	for scenario in tools/tarrow-sim/scenarios/*.scn; do \
+	for scenario in scenarios/*.scn; do \
 		build/linux/tarrow-sim --no-progress --out build/sim "$$scenario" || exit 1; done
+
+# The pictures in docs/: tarrow-sim's chart and map of town-and-trail.scn on the default settings
+# (tarrow_sim.TarrowSimPictures.* fails while they are stale).
+.PHONY: pictures
+pictures: linux
+	mkdir -p build/pictures
+	build/linux/tarrow-sim --no-progress --out build/pictures scenarios/town-and-trail.scn
+	cp build/pictures/town-and-trail-chart.svg build/pictures/town-and-trail-map.svg docs/
 
 # The benchmark, in the bench preset's build (optimised, with line tables): the plugin's instructions
 # per pass of every row under callgrind, then one timed run that prints the table with them and the

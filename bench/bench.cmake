@@ -8,7 +8,7 @@ find_package(benchmark REQUIRED)
 find_path(valgrind_include valgrind/callgrind.h REQUIRED)
 
 add_executable(tarrow_bench
-    bench/bench.cpp bench/floor.cpp bench/scenes.cpp bench/allocation_counter.cpp)
+    bench/bench.cpp bench/floor.cpp bench/worlds.cpp bench/allocation_counter.cpp)
 target_link_libraries(tarrow_bench PRIVATE tarrow_warnings)
 target_include_directories(tarrow_bench SYSTEM PRIVATE ${valgrind_include})
 target_link_libraries(tarrow_bench PRIVATE tarrow_plugin tarrow_sim benchmark::benchmark)

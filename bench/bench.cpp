@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "sim/things.h"
 #include "core/entry.h"
 #include "core/roster.h"
 #include "core/shared_state.h"
@@ -37,7 +38,7 @@
 #include "trackers/landmark_models.h"
 #include "allocation_counter.h"
 #include "floor.h"
-#include "scenes.h"
+#include "worlds.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ void useDefaultSettings() {
     sharedState.worldReady = true;
 }
 
-void prepare(const Scene& scene) {
+void prepare(const BenchWorld& world) {
     sim::reset();
     sim::setRecording(false);
-    install(scene);
+    install(world);
     useDefaultSettings();
 }
 
@@ -78,7 +79,7 @@ struct Row {
     std::string tracker;
     std::string mix;
     std::vector<ScriptFunction> scripts; // started in this order; one for a tracker's pass
-    Scene scene;
+    BenchWorld world;
     int entities = 0;
     bool frozenClock = false;
     std::vector<FloorProgram> floors; // one per script
@@ -127,10 +128,10 @@ void startFloors(Row& row) {
 // Records the second frame of what start started (the first makes the stacks and warms the
 // landmark set) and makes one program per script of it.
 std::vector<FloorProgram> programsOfSecondFrame(Row& row, void (*start)(Row&)) {
-    prepare(row.scene);
+    prepare(row.world);
     start(row);
     frameOf(row);
-    restoreHeld(row.scene);
+    restoreHeld(row.world);
     sim::setRecording(true);
     sim::clearRecord();
     frameOf(row);
@@ -196,11 +197,7 @@ int32_t askNameHash(const char* name) {
 }
 
 bool literalIsLandmark(EntityHandle object) {
-    for (uint32_t hash : landmarkNumericHashes)
-        if (static_cast<uint32_t>(askModel(object)) == hash) return true;
-    for (const char* name : landmarkModelNames)
-        if (askModel(object) == askNameHash(name)) return true;
-    return false;
+    return sim::literalLandmarkReading([object] { return askModel(object); }, askNameHash);
 }
 
 std::vector<EntityHandle> literalObjects;
@@ -215,10 +212,10 @@ void literalScript() {
 
 // Every object of the street of signs reaches the landmark test in a pass.
 void countLiteral(const Row& street) {
-    prepare(street.scene);
+    prepare(street.world);
     literalObjects.clear();
     literalAnswers.clear();
-    for (const sim::Entity& entity : street.scene.entities)
+    for (const sim::Entity& entity : street.world.entities)
         literalObjects.push_back(entity.handle);
     literalAnswers.reserve(literalObjects.size());
     literalCalls = 0;
@@ -227,7 +224,7 @@ void countLiteral(const Row& street) {
     landmarkCount.literalPerObject =
         static_cast<double>(literalCalls) / static_cast<double>(literalObjects.size());
     for (size_t i = 0; i < literalObjects.size(); ++i) {
-        uint32_t model = street.scene.entities[i].model;
+        uint32_t model = street.world.entities[i].model;
         bool ours = isLandmarkModel(model); // warm: asks nothing
         if ((literalAnswers[i] != 0) != ours || ours != isLandmarkHash(model)) landmarkCount.agree = false;
     }
@@ -238,14 +235,14 @@ void countLiteral(const Row& street) {
 enum class Side { Pass, Floor };
 
 [[gnu::noinline]] void timeSide(benchmark::State& state, Row& row, Side side, size_t repetition) {
-    prepare(row.scene);
+    prepare(row.world);
     if (side == Side::Pass) {
         startAll(row.scripts);
     } else {
         startFloors(row);
     }
     frameOf(row);
-    restoreHeld(row.scene);
+    restoreHeld(row.world);
     int64_t most = 0;
     for (auto _ : state) {
         if (row.frozenClock) sim::setGameTime(frozenGameTime);
@@ -253,7 +250,7 @@ enum class Side { Pass, Floor };
         sim::runFrame();
         most = std::max(most, allocations::end());
         state.PauseTiming();
-        restoreHeld(row.scene);
+        restoreHeld(row.world);
         state.ResumeTiming();
     }
     int64_t& allocationsSeen = side == Side::Pass ? row.passAllocations : row.floorAllocations;
@@ -326,7 +323,7 @@ Row trackerRow(const char* tracker, const char* mix, ScriptFunction script, sim:
     row.tracker = tracker;
     row.mix = mix;
     row.scripts = {script};
-    row.scene = sceneOf(kind, layout, passEntities);
+    row.world = worldOf(kind, layout, passEntities);
     row.entities = passEntities;
     return row;
 }
@@ -350,7 +347,7 @@ void buildRows() {
             rows.push_back(trackerRow(t.name, "street of signs", t.script, t.kind, Mix::Street));
     }
     for (Row& row : rows)
-        if (row.tracker == "living horses") makeHorses(row.scene, 4, 3);
+        if (row.tracker == "living horses") makeHorses(row.world, 4, 3);
 
     // What every row's frame costs besides its script's calls: the scheduler and the world's
     // per-frame upkeep.
@@ -364,7 +361,7 @@ void buildRows() {
     // The entry registers the six scripts; these are the same functions in the same order.
     frame.scripts = {objectTracker,  corpseTracker, weaponTracker,
                      vehicleTracker, horseTracker,  governorThread};
-    frame.scene = frameScene(framePeds, frameObjects, frameVehicles, framePickups);
+    frame.world = frameWorld(framePeds, frameObjects, frameVehicles, framePickups);
     frame.entities = framePeds + frameObjects + frameVehicles + framePickups;
     frame.frozenClock = true;
     rows.push_back(std::move(frame));
@@ -431,17 +428,17 @@ int nativeCallsRecorded() {
 // keeps the plugin's part). Prints the row's line for the reader: index, tracker, mix, entities,
 // native calls per pass, passes.
 void countInstructions(Row& row, size_t index) {
-    prepare(row.scene);
+    prepare(row.world);
     startAll(row.scripts);
     frameOf(row); // makes the stacks and warms the landmark set
-    restoreHeld(row.scene);
+    restoreHeld(row.world);
     sim::setRecording(true);
     sim::clearRecord();
     frameOf(row);
     int calls = nativeCallsRecorded();
     sim::setRecording(false);
     sim::clearRecord();
-    restoreHeld(row.scene);
+    restoreHeld(row.world);
 
     CALLGRIND_START_INSTRUMENTATION;
     for (int pass = 0; pass < countedPasses; ++pass) {
@@ -452,7 +449,7 @@ void countInstructions(Row& row, size_t index) {
         char label[64];
         snprintf(label, sizeof label, "row %zu pass %d", index, pass);
         CALLGRIND_DUMP_STATS_AT(label);
-        restoreHeld(row.scene);
+        restoreHeld(row.world);
     }
     CALLGRIND_STOP_INSTRUMENTATION;
     printf("row\t%zu\t%s\t%s\t%d\t%d\t%d\n", index, row.tracker.c_str(), row.mix.c_str(), row.entities, calls,

@@ -45,7 +45,7 @@ endforeach()
 # build has no tests; CONFIGURE_DEPENDS makes the next build look again for new files.
 if(NOT WIN32)
     file(GLOB_RECURSE test_files CONFIGURE_DEPENDS LIST_DIRECTORIES false
-        ${CMAKE_CURRENT_SOURCE_DIR}/bench/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/scenes/*_test.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/bench/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/player/*_test.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/sim/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*_test.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/*_test.cpp)
     set(unlisted "")

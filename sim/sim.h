@@ -11,8 +11,9 @@
 //     a test can replace the answer of any hash, for every entity or for one;
 //   - an unknown hash is recorded and answered with zeros (unknownNativeCalls() counts them).
 //
-// The world can also play a scene on its own, each part opt-in: a player who walks a path with a
-// horse, loading and guard phases over time, and a history of holds, releases and clearings.
+// The world can also move on its own over time, each part opt-in: a player who follows a timed path
+// with a horse, loading and guard phases, and a history of holds, releases and clearings. The
+// scenario player (player/) drives it.
 //
 // The game's cleanup, the one rule by which the world removes entities: after every frame, an
 // entity that nobody holds and that lies farther than cleanupDistance from the player's position
@@ -59,25 +60,29 @@ struct Entity {
     bool term = false;       // vehicleTermTest (v, -1)
     bool indexGuard = false; // vehicleIndexGuard
     EntityHandle driver = 0; // vehiclePedQuery
+    // vehicleQuery (v, &first, &second) writes these through its two addresses, when it writes at all.
+    bool writesVehicleQuery = false;
+    int32_t vehicleQueryValues[2] = {0, 0};
 };
-
-// The model of the builder's horses (things.h).
-uint32_t horseModel();
 
 struct Town {
     float x, y, radius; // a town is a circle on the ground plane
 };
 
-// A point of the player's path, and how long the player stays there on arriving.
+// A point of the player's path on the ground: where the player is at that time of the game.
 struct Waypoint {
-    Vector3 at;
-    int32_t pauseMs = 0;
+    double time; // seconds of game time
+    float x, y;
 };
 
-// While the game time t is in [fromMs, toMs), loading, guard and readiness take these values.
+// Where the player is at a time on the path: straight lines between waypoints, standing still
+// before the first and after the last; at the origin on an empty path.
+Vector3 pathPosition(const std::vector<Waypoint>& path, double seconds);
+
+// While the game time t is in [fromMs, toMs), the queries it names answer nonzero.
 struct Phase {
     int32_t fromMs, toMs;
-    int32_t loading = 0, guard = 0, readiness = 0;
+    bool loading = false, guard = false, readiness = false;
 };
 
 struct World {
@@ -95,20 +100,19 @@ struct World {
     float cleanupDistance = 0;
     int32_t cleanupMs = 0;
 
-    // horseModelTest answers nonzero for these models, zero for any other.
-    std::vector<uint32_t> horseModels{horseModel()};
+    // horseModelTest answers nonzero for these models, zero for any other; reset() lists the
+    // builder's horse model (things.h).
+    std::vector<uint32_t> horseModels;
     // vehicleModelExcluded answers nonzero for these models, zero for any other.
     std::vector<uint32_t> excludedVehicleModels;
     // The player's horse: playerHorseQuery writes it through its address while it is not 0, and
     // after every frame in which the player went on along the path it stands where the player does.
     EntityHandle playerHorse = 0;
-    // While path is not empty and playerSpeed > 0, after every frame the player goes on along the
-    // path by playerSpeed (units per second of game time) times the frame's duration, from where it
-    // stands to each waypoint in turn, staying pauseMs at each; after the last it stands still.
+    // While path is not empty, after every frame (before the cleanup) the player stands where the
+    // path puts it at the new game time.
     std::vector<Waypoint> path;
-    float playerSpeed = 0;
-    // While phases is not empty, before every frame loading, guard and readiness are set from the
-    // last phase that holds the game time, or to 0 when none does.
+    // While phases is not empty, before every frame loading, guard and readiness are each 1 while
+    // a phase that names it holds the game time, else 0.
     std::vector<Phase> phases;
     // Keep history(): every hold, release and clearing, with the player's distance at the time.
     bool keepHistory = false;
@@ -116,6 +120,8 @@ struct World {
 
 // The world the natives answer from. Tests change it freely between frames.
 World& world();
+// The world's primitive: a bare entity that answers nothing. Things are made with things.h; this is
+// for the world's own tests and for a handle that names nothing in the game.
 Entity& addEntity(Kind kind, EntityHandle handle, Vector3 position);
 Entity* findEntity(EntityHandle handle); // nullptr when nothing has that handle
 // Entities cleared away by the game's cleanup, in the order it cleared them.

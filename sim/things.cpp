@@ -2,6 +2,7 @@
 #include "things.h"
 
 #include "host/natives.h"
+#include "trackers/landmark_models.h"
 
 namespace sim {
 namespace {
@@ -19,7 +20,7 @@ const ThingRow thingRows[thingKindCount] = {
     {"weapon", "dropped weapons", "w_repeater_carbine01", Kind::Pickup},
     {"corpse", "corpses", "a_m_m_valfarmer_01", Kind::Ped},
     {"object", "loose objects", "p_crate03x", Kind::Object},
-    {"sign", "signs", "p_sign01x", Kind::Object}, // one of the plugin's landmarks
+    {"landmark", "signs", landmarkModelNames[0], Kind::Object},
     {"wagon", "wagons", "wagon02x", Kind::Vehicle},
     {"horse", "horses", horseModelName, Kind::Ped},
     {"person", "people", "a_m_m_valfarmer_01", Kind::Ped},
@@ -41,8 +42,30 @@ const char* thingTitle(ThingKind kind) {
 const char* thingModelName(ThingKind kind) {
     return rowOf(kind).model;
 }
+uint32_t thingModel(ThingKind kind) {
+    return modelNameHash(thingModelName(kind));
+}
 Kind enumeratorOf(ThingKind kind) {
     return rowOf(kind).enumerator;
+}
+
+const std::vector<uint32_t>& landmarkHashes() {
+    static const std::vector<uint32_t> hashes = [] {
+        std::vector<uint32_t> all(landmarkNumericHashes, landmarkNumericHashes + landmarkNumericCount);
+        for (const char* name : landmarkModelNames)
+            all.push_back(modelNameHash(name));
+        return all;
+    }();
+    return hashes;
+}
+
+bool literalLandmarkReading(const std::function<int32_t()>& askModel,
+                            const std::function<int32_t(const char* name)>& askNameHash) {
+    for (uint32_t hash : landmarkNumericHashes)
+        if (static_cast<uint32_t>(askModel()) == hash) return true;
+    for (const char* name : landmarkModelNames)
+        if (askModel() == askNameHash(name)) return true;
+    return false;
 }
 
 uint32_t horseModel() {

@@ -18,12 +18,12 @@ endforeach()
 if(NOT host_export_count EQUAL 11)
     message(FATAL_ERROR "script_host.def names ${host_export_count} functions, not the host's eleven")
 endif()
-string(APPEND standin_def_text "; for tarrow-run\ntarrowPlay\ntarrowListScenes\n")
+string(APPEND standin_def_text "; for tarrow-run\ntarrowPlay\ntarrowListScenarios\n")
 set(standin_def ${CMAKE_CURRENT_BINARY_DIR}/ScriptHookRDR2.def)
 file(GENERATE OUTPUT ${standin_def} CONTENT "${standin_def_text}") # written only when it changes
 
 add_library(standin_host SHARED
-    ${sim_sources} ${scenes_sources} sim/coroutine_fiber.cpp sim/windows/host_dll.cpp
+    ${sim_sources} ${player_sources} sim/coroutine_fiber.cpp sim/windows/host_dll.cpp
     ${standin_def})
 set_target_properties(standin_host PROPERTIES PREFIX "" OUTPUT_NAME ScriptHookRDR2)
 target_include_directories(standin_host PUBLIC ${PROJECT_SOURCE_DIR} src)

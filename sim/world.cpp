@@ -7,6 +7,7 @@
 
 #include "sim.h"
 #include "sim_internal.h"
+#include "things.h"
 
 namespace sim {
 namespace {
@@ -171,14 +172,22 @@ struct WorldState {
     int cleanupRound = 0;
     std::vector<Change> history;
     std::vector<Notice> notices;
-    // Where the player is on World::path: the waypoint it heads for, and what is left of its stay.
-    size_t nextWaypoint = 0;
-    double pauseLeftMs = -1; // below 0: not staying anywhere
 };
+
+// A world as reset() leaves it: empty, with the builder's horse model known to the game.
+World freshWorld() {
+    World w;
+    w.horseModels = {horseModel()};
+    return w;
+}
 
 // Built on first use, like the host's state.
 WorldState& state() {
-    static WorldState s;
+    static WorldState s = [] {
+        WorldState fresh;
+        fresh.world = freshWorld();
+        return fresh;
+    }();
     return s;
 }
 
@@ -203,39 +212,11 @@ void noteChange(ChangeKind kind, const Entity& entity, uint64_t byNative) {
                                distance(entity.position, s.world.playerPosition), byNative, script});
 }
 
-// The player goes on along the path for one frame's worth of game time. True when it did.
+// The player stands where the path puts it at the game time. True when there is a path.
 bool walkPath() {
-    WorldState& s = state();
-    World& w = s.world;
-    if (w.path.empty() || w.playerSpeed <= 0) return false;
-    double timeLeft = frameMilliseconds();
-    while (timeLeft > 0 && s.nextWaypoint < w.path.size()) {
-        if (s.pauseLeftMs >= 0) {
-            double stay = s.pauseLeftMs < timeLeft ? s.pauseLeftMs : timeLeft;
-            s.pauseLeftMs -= stay;
-            timeLeft -= stay;
-            if (s.pauseLeftMs <= 0) {
-                s.pauseLeftMs = -1;
-                ++s.nextWaypoint;
-            }
-            continue;
-        }
-        const Waypoint& to = w.path[s.nextWaypoint];
-        double toGo = distance(w.playerPosition, to.at);
-        double reach = w.playerSpeed * timeLeft / 1000.0;
-        if (reach >= toGo) {
-            w.playerPosition = to.at;
-            timeLeft -= toGo * 1000.0 / w.playerSpeed;
-            s.pauseLeftMs = to.pauseMs > 0 ? to.pauseMs : 0;
-            continue;
-        }
-        double part = reach / toGo;
-        Vector3& at = w.playerPosition;
-        at = Vector3{static_cast<float>(at.x + (to.at.x - at.x) * part),
-                     static_cast<float>(at.y + (to.at.y - at.y) * part),
-                     static_cast<float>(at.z + (to.at.z - at.z) * part)};
-        timeLeft = 0;
-    }
+    World& w = state().world;
+    if (w.path.empty()) return false;
+    w.playerPosition = pathPosition(w.path, gameTime() / 1000.0);
     return true;
 }
 
@@ -246,9 +227,9 @@ void applyPhases() {
     w.loading = w.guard = w.readiness = 0;
     for (const Phase& phase : w.phases) {
         if (now < phase.fromMs || now >= phase.toMs) continue;
-        w.loading = phase.loading;
-        w.guard = phase.guard;
-        w.readiness = phase.readiness;
+        if (phase.loading) w.loading = 1;
+        if (phase.guard) w.guard = 1;
+        if (phase.readiness) w.readiness = 1;
     }
 }
 
@@ -364,6 +345,14 @@ Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
             notices.push_back(Notice{gameTime(), std::string(text, strnlen(text, 256))});
         return Answer{};
     }
+    case Role::vehicleQuery: {
+        const Entity* vehicle = lookupEntity(intAt(0));
+        if (vehicle == nullptr || !vehicle->writesVehicleQuery) return Answer{};
+        for (int i = 0; i < 2; ++i)
+            if (void* place = addressAt(1 + i))
+                memcpy(place, &vehicle->vehicleQueryValues[i], sizeof(int32_t));
+        return Answer{};
+    }
     case Role::playerHorseQuery: {
         int32_t* place = static_cast<int32_t*>(addressAt(1));
         if (place != nullptr && w.playerHorse != 0) memcpy(place, &w.playerHorse, sizeof w.playerHorse);
@@ -473,6 +462,19 @@ const std::vector<Change>& history() {
 
 const std::vector<Notice>& loadingNotices() {
     return state().notices;
+}
+
+Vector3 pathPosition(const std::vector<Waypoint>& path, double seconds) {
+    if (path.empty()) return Vector3{0, 0, 0};
+    if (seconds <= path.front().time) return Vector3{path.front().x, path.front().y, 0};
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (seconds < path[i].time) {
+            double f = (seconds - path[i - 1].time) / (path[i].time - path[i - 1].time);
+            return Vector3{static_cast<float>(path[i - 1].x + (path[i].x - path[i - 1].x) * f),
+                           static_cast<float>(path[i - 1].y + (path[i].y - path[i - 1].y) * f), 0};
+        }
+    }
+    return Vector3{path.back().x, path.back().y, 0};
 }
 
 float distance(Vector3 a, Vector3 b) {
@@ -605,7 +607,7 @@ void worldAfterFrame() {
 
 void resetWorld() {
     WorldState& s = state();
-    s.world = World{};
+    s.world = freshWorld();
     s.cleared.clear();
     s.handlers.clear();
     s.index = EntityIndex{};
@@ -618,8 +620,6 @@ void resetWorld() {
     s.cleanupRound = 0;
     s.history.clear();
     s.notices.clear();
-    s.nextWaypoint = 0;
-    s.pauseLeftMs = -1;
 }
 
 } // namespace detail

@@ -48,14 +48,14 @@ add_test(NAME soak_short COMMAND tarrow_soak --frames 20000 --seed 1 --minutes 5
 set_tests_properties(soak_short PROPERTIES TIMEOUT 400)
 # ---- end of the soak ----
 
-# ---- the plugin end to end: the scenes of the stand-in host ----
+# ---- the plugin end to end: the scenarios of the stand-in host ----
 set(e2e_script ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/e2e.sh)
 # The shipped KelmTarrow.asi in the stand-in ScriptHookRDR2.dll under Wine, from the mingw build
 # (TARROW_WINDOWS_BUILD; make test builds it first). Wine runs no code of ours under the sanitizers.
 if(NOT TARROW_SANITIZE)
     add_test(NAME e2e.wine_prefix COMMAND ${e2e_script} prefix)
     set_tests_properties(e2e.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
-    foreach(e2e_test imports roster settings_from_ini defaults_without_ini fps_lines loading categories
+    foreach(e2e_test imports roster settings_from_ini defaults_without_ini fps_lines loading
                      unload_while_sleeping demo)
         add_test(NAME e2e.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
         set_tests_properties(e2e.${e2e_test} PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build" TIMEOUT 120
@@ -64,13 +64,13 @@ if(NOT TARROW_SANITIZE)
     # These two count frames per real second: alone, they do not compete for the CPU.
     set_tests_properties(e2e.fps_lines e2e.demo PROPERTIES RUN_SERIAL TRUE)
 endif()
-# The same scenes on Linux, with the plugin's code linked in: quick, and under the sanitizers.
+# The same scenarios on Linux, with the plugin's code linked in: quick, and under the sanitizers.
 add_executable(tarrow_run_linux tests/e2e/linux_runner.cpp)
 target_link_libraries(tarrow_run_linux PRIVATE tarrow_warnings)
-target_link_libraries(tarrow_run_linux PRIVATE tarrow_plugin tarrow_scenes)
-foreach(e2e_test categories loading unload_while_sleeping)
-    add_test(NAME scenes_linux.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
-    set_tests_properties(scenes_linux.${e2e_test} PROPERTIES ENVIRONMENT "TARROW_RUN=$<TARGET_FILE:tarrow_run_linux>")
+target_link_libraries(tarrow_run_linux PRIVATE tarrow_player_linked)
+foreach(e2e_test loading unload_while_sleeping)
+    add_test(NAME scenarios_linux.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
+    set_tests_properties(scenarios_linux.${e2e_test} PROPERTIES ENVIRONMENT "TARROW_RUN=$<TARGET_FILE:tarrow_run_linux>")
 endforeach()
 # ---- end of the plugin end to end ----
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/roster.h"
+#include "governor/governor.h"
 #include "support.h"
 
 using namespace test;
@@ -81,7 +82,7 @@ TEST_F(GovernorTest, TheLoadingAndReadyPassesMakeExactlyTheirCalls) {
     EXPECT_EQ(events[2].hash, native::loadingNoticeText);
     ASSERT_EQ(events[2].arguments.size(), 1u);
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the text's address into this slot
-    EXPECT_STREQ(reinterpret_cast<const char*>(events[2].arguments[0]), "Tarrow Initializing...");
+    EXPECT_STREQ(reinterpret_cast<const char*>(events[2].arguments[0]), loadingMessage);
     EXPECT_TRUE(matches(events[3], waited(10000), nullptr));
     while (eventsOf(0).size() < 5)
         sim::runFrame();

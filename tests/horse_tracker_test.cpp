@@ -12,7 +12,7 @@ constexpr EntityHandle player = 1;
 constexpr int32_t playerId = 7;
 constexpr EntityHandle horse = 0x60;
 constexpr EntityHandle playersHorse = 0x70;
-constexpr int32_t horseModel = 0x4B4B;
+const int32_t horseModel = static_cast<int32_t>(sim::horseModel());
 constexpr Vector3 origin{0, 0, 0};
 
 std::vector<Step> pass(const std::vector<Step>& pedSteps, bool guardOn = false) {
@@ -44,28 +44,20 @@ Step playersHorseRelease() {
     return call(native::pedRelease, {arg(&horseTrackerState.playerHorseHandle)});
 }
 
-// A ped with the horse model; it passes the filter unless told otherwise, and the free test gives
-// `free` for it.
-sim::Entity& addHorse(EntityHandle handle, Vector3 position, bool held, int32_t free = 1,
+// A horse of the builder's (the player's own, for that handle); it passes the filter unless told
+// otherwise, and the free test gives `free` for it.
+sim::Entity& addHorse(EntityHandle handle, Vector3 position, bool held, bool free = true,
                       bool filtered = true) {
-    sim::Entity& entity = sim::addEntity(Kind::Ped, handle, position);
-    entity.model = horseModel;
+    sim::Entity& entity = sim::addThing(
+        handle == playersHorse ? sim::ThingKind::PlayersHorse : sim::ThingKind::Horse, handle, position);
     entity.held = held;
-    if (filtered) sim::answerFor(native::pedKindQuery, handle, sim::intAnswer(game::horsePedKind));
-    sim::answerFor(native::horseFreeTest, handle, sim::intAnswer(free));
+    entity.horseFree = free;
+    if (!filtered) entity.pedKind = 0;
     return entity;
 }
 
 void modelTestPasses(bool passes) {
-    sim::answerFor(native::horseModelTest, horseModel, sim::intAnswer(passes ? 1 : 0));
-}
-
-// The player's-horse query writes the player's horse through the address it gets.
-void playersHorseIs(EntityHandle handle) {
-    sim::answer(native::playerHorseQuery, [=](const sim::NativeArguments& a) {
-        *a.pointerAt<int32_t>(1) = handle;
-        return sim::Answer{};
-    });
+    sim::world().horseModels = passes ? std::vector<uint32_t>{sim::horseModel()} : std::vector<uint32_t>{};
 }
 
 struct HorseTrackerTest : HostTest {
@@ -93,7 +85,8 @@ TEST_F(HorseTrackerTest, FilterIsTheLow32BitsOfTheAnswerComparedAsASignedValue) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startFresh();
-        addHorse(horse, at(900), false, 1, false);
+        addHorse(horse, at(900), false, true, false);
+        // A misbehaving answer on purpose: the kind query's whole slot, high half and all.
         sim::answerFor(native::pedKindQuery, horse, c.kind);
         // A filtered ped out there is not held: it reaches the release rule, which stops at "held".
         std::vector<Step> decided = {heldOf(horse), townTestAt(at(900)), blockOf(horse),
@@ -106,9 +99,9 @@ TEST_F(HorseTrackerTest, HoldDecisionTestsInOrderThenTheAfterHoldCall) {
     struct Case {
         const char* name;
         float x;
-        int32_t block = 0;
+        bool block = false;
         bool modelPasses = true;
-        int32_t free = 1;
+        bool free = true;
         bool healthy = true;
         bool guardOn = false;
         std::vector<Step> steps; // after the held query and the town test
@@ -133,7 +126,7 @@ TEST_F(HorseTrackerTest, HoldDecisionTestsInOrderThenTheAfterHoldCall) {
         // again and, as they do not call for the town range, the zone.
         {.name = "the block test nonzero",
          .x = 30,
-         .block = 1,
+         .block = true,
          .steps = join({measured30, model, {freeOf(horse), townTestAt(at(30))}})},
         {.name = "beyond the add range",
          .x = 30.5f,
@@ -145,7 +138,7 @@ TEST_F(HorseTrackerTest, HoldDecisionTestsInOrderThenTheAfterHoldCall) {
          .steps = join({measured30, model, model, {freeOf(horse), townTestAt(at(30))}})},
         {.name = "the free test zero: the town range applies, no zone test",
          .x = 30,
-         .free = 0,
+         .free = false,
          .steps = join({measured30, model, {freeOf(horse)}, model, {freeOf(horse)}})},
     };
     for (const Case& c : cases) {
@@ -153,8 +146,7 @@ TEST_F(HorseTrackerTest, HoldDecisionTestsInOrderThenTheAfterHoldCall) {
         startFresh();
         sharedState.frameRateHealthy = c.healthy;
         sim::world().guard = c.guardOn ? 1 : 0;
-        addHorse(horse, at(c.x), false, c.free);
-        sim::answerFor(native::horseBlockTest, horse, sim::intAnswer(c.block));
+        addHorse(horse, at(c.x), false, c.free).horseBlocked = c.block;
         modelTestPasses(c.modelPasses);
         expectSteps(onePass(),
                     pass(join({opening(horse), {heldOf(horse), townTestAt(at(c.x))}, c.steps}), c.guardOn));
@@ -223,56 +215,56 @@ TEST_F(HorseTrackerTest, ReleaseRuleOutsideTowns) {
          .x = 300.5f,
          .held = true,
          .modelPasses = true,
-         .free = 0,
+         .free = false,
          .steps = join({{measured(300.5f)}, model, {freeOf(horse)}, releaseTail(horse)}),
          .heldAfter = false},
         {.name = "model passing, the free test zero, exactly at the town range: kept",
          .x = 300,
          .held = true,
          .modelPasses = true,
-         .free = 0,
+         .free = false,
          .steps = join({{measured(300)}, model, {freeOf(horse)}}),
          .heldAfter = true},
         {.name = "model passing, the free test nonzero, beyond the town range: kept",
          .x = 300.5f,
          .held = true,
          .modelPasses = true,
-         .free = 1,
+         .free = true,
          .steps = join({{measured(300.5f)}, model, {freeOf(horse), townTestAt(at(300.5f))}}),
          .heldAfter = true},
         {.name = "model failing, exactly at the wilderness range: kept",
          .x = 600,
          .held = true,
          .modelPasses = false,
-         .free = 0,
+         .free = false,
          .steps = join({{measured(600)}, model, {freeOf(horse), townTestAt(at(600))}}),
          .heldAfter = true},
         {.name = "model failing, beyond the wilderness range: released at once",
          .x = 600.5f,
          .held = true,
          .modelPasses = false,
-         .free = 0,
+         .free = false,
          .steps = join({{measured(600.5f)}, releaseTail(horse)}),
          .heldAfter = false},
         {.name = "model passing, beyond the wilderness range: released at once",
          .x = 600.5f,
          .held = true,
          .modelPasses = true,
-         .free = 1,
+         .free = true,
          .steps = join({{measured(600.5f)}, releaseTail(horse)}),
          .heldAfter = false},
         {.name = "not held, beyond the wilderness range: never released",
          .x = 900,
          .held = false,
          .modelPasses = true,
-         .free = 1,
+         .free = true,
          .steps = {blockOf(horse), measured(900), guard()},
          .heldAfter = false},
         {.name = "not held, model passing, the free test zero, beyond the town range: never released",
          .x = 400,
          .held = false,
          .modelPasses = true,
-         .free = 0,
+         .free = false,
          .steps = join({{blockOf(horse), measured(400)}, model, {freeOf(horse), guard()}}),
          .heldAfter = false},
     };
@@ -293,7 +285,7 @@ TEST_F(HorseTrackerTest, ThePlayersHorseIsNeverHeldAndReleasedWheneverListedHeld
         bool held;
         bool filtered;
         bool modelPasses = true;
-        int32_t free = 1;
+        bool free = true;
         bool guardOn = false;
         std::vector<Step> steps; // after the filter
         bool heldAfter;
@@ -317,7 +309,7 @@ TEST_F(HorseTrackerTest, ThePlayersHorseIsNeverHeldAndReleasedWheneverListedHeld
          .x = 10,
          .held = true,
          .filtered = true,
-         .free = 0,
+         .free = false,
          .guardOn = true,
          .steps = join({{heldOf(playersHorse), townTestAt(at(10)), distance(origin, at(10))},
                         model,
@@ -356,7 +348,6 @@ TEST_F(HorseTrackerTest, ThePlayersHorseIsNeverHeldAndReleasedWheneverListedHeld
         sim::world().guard = c.guardOn ? 1 : 0;
         addHorse(playersHorse, at(c.x), c.held, c.free, c.filtered);
         modelTestPasses(c.modelPasses);
-        playersHorseIs(playersHorse);
         expectSteps(onePass(), pass(join({opening(playersHorse), c.steps}), c.guardOn));
         EXPECT_EQ(sim::findEntity(playersHorse)->held, c.heldAfter);
         EXPECT_EQ(horseTrackerState.playerHorseHandle, playersHorse);
@@ -387,7 +378,6 @@ TEST_F(HorseTrackerTest, AReleaseThatLeavesThePlayersHorseInTheSlotReleasesItAga
         sim::world().releaseRewritesSlot = c.rewrites;
         addHorse(horse, at(900), true).releaseWrites = playersHorse;
         addHorse(playersHorse, at(900), true).listed = false;
-        playersHorseIs(playersHorse);
         expectSteps(onePass(), pass(join({opening(horse),
                                           {heldOf(horse), townTestAt(at(900)), distance(origin, at(900))},
                                           releaseTail(horse),

@@ -14,6 +14,7 @@
 #include "trackers/horse_tracker.h"
 #include "trackers/landmark_models.h"
 #include "trackers/vehicle_tracker.h"
+#include "sim/categories.h"
 #include "support.h"
 
 using namespace test;
@@ -24,73 +25,44 @@ namespace {
 constexpr EntityHandle player = 1;
 constexpr EntityHandle excludedEntity = 0x77; // what the excluded-model query names
 constexpr uint32_t excludedModel = 0xE7C1DE00;
-constexpr uint32_t plainModel = 0x0B0E0B0E;
-constexpr int32_t horseModel = 0x4B4B;
 ModuleHandle const module = reinterpret_cast<ModuleHandle>(0x180000000ull);
 
 Vector3 at(float x) {
     return Vector3{x, 0, 0};
 }
 
-// One tracker, and what makes an entity of its kind eligible for a hold when it lies within range.
+// One tracker, and the kind of thing it holds when it lies within range.
 struct TrackerCase {
     const char* name;
     ScriptFunction run;
-    Kind kind;
+    sim::ThingKind thing;
     uint64_t release;
-    void (*eligible)(sim::Entity& entity);
 };
 
-void noEligibility(sim::Entity&) {}
-void corpse(sim::Entity& entity) {
-    entity.corpse = true;
-}
-void plainObject(sim::Entity& entity) {
-    entity.model = plainModel;
-}
-void landmarkObject(sim::Entity& entity) {
-    entity.model = landmarkNumericHashes[0];
-}
-void wagon(sim::Entity&) {
-    vehicleTrackerState.vehicleQuerySecond = 0; // the hold condition holds whatever the zone and the term say
-}
-void livingHorse(sim::Entity& entity) {
-    entity.model = horseModel;
-    sim::answerFor(native::pedKindQuery, entity.handle, sim::intAnswer(game::horsePedKind));
-    sim::answerFor(native::horseFreeTest, entity.handle, sim::intAnswer(1));
-    sim::answerFor(native::horseModelTest, horseModel, sim::intAnswer(1));
+TrackerCase trackerOf(ScriptFunction run, sim::ThingKind thing, const char* name = nullptr) {
+    const sim::CategoryRow& category = sim::categoryRows[sim::categoryOf(thing)];
+    return TrackerCase{name != nullptr ? name : category.tracker, run, thing, category.release};
 }
 
-const TrackerCase weapons{.name = "weapon tracker",
-                          .run = weaponTracker,
-                          .kind = Kind::Pickup,
-                          .release = native::objectRelease,
-                          .eligible = noEligibility};
-const TrackerCase corpses{.name = "corpse tracker",
-                          .run = corpseTracker,
-                          .kind = Kind::Ped,
-                          .release = native::pedRelease,
-                          .eligible = corpse};
-const TrackerCase objects{.name = "object tracker",
-                          .run = objectTracker,
-                          .kind = Kind::Object,
-                          .release = native::objectRelease,
-                          .eligible = plainObject};
-const TrackerCase landmarks{.name = "object tracker, a landmark",
-                            .run = objectTracker,
-                            .kind = Kind::Object,
-                            .release = native::objectRelease,
-                            .eligible = landmarkObject};
-const TrackerCase vehicles{.name = "vehicle tracker",
-                           .run = vehicleTracker,
-                           .kind = Kind::Vehicle,
-                           .release = native::vehicleRelease,
-                           .eligible = wagon};
-const TrackerCase horses{.name = "horse tracker",
-                         .run = horseTracker,
-                         .kind = Kind::Ped,
-                         .release = native::pedRelease,
-                         .eligible = livingHorse};
+const TrackerCase weapons = trackerOf(weaponTracker, sim::ThingKind::Weapon);
+const TrackerCase corpses = trackerOf(corpseTracker, sim::ThingKind::Corpse);
+const TrackerCase objects = trackerOf(objectTracker, sim::ThingKind::LooseObject);
+const TrackerCase landmarks =
+    trackerOf(objectTracker, sim::ThingKind::Landmark, "object tracker, a landmark");
+const TrackerCase vehicles = trackerOf(vehicleTracker, sim::ThingKind::Wagon);
+const TrackerCase horses = trackerOf(horseTracker, sim::ThingKind::Horse);
+
+Kind enumeratorOf(const TrackerCase& tracker) {
+    return sim::enumeratorOf(tracker.thing);
+}
+
+// A thing the tracker holds when it lies within range.
+sim::Entity& addEligible(const TrackerCase& tracker, EntityHandle handle, Vector3 position) {
+    if (tracker.thing == sim::ThingKind::Wagon)
+        vehicleTrackerState.vehicleQuerySecond =
+            0; // the hold condition holds whatever the zone and the term say
+    return sim::addThing(tracker.thing, handle, position);
+}
 
 // The whole plugin from its entry, as the host loads it: nothing arranged beyond the reset.
 struct WholePluginFaultTest : HostTest {
@@ -140,8 +112,8 @@ TEST_F(HostFaultTest, CountsOutsideTheArrayAreClampedToItForEveryTracker) {
             SCOPED_TRACE(testing::Message() << c.tracker.name << ", count " << count);
             startFresh();
             sim::setRecording(false);
-            sim::addEntity(c.tracker.kind, 0x40, at(10));
-            sim::overrideCount(c.tracker.kind, count);
+            addEligible(c.tracker, 0x40, at(10));
+            sim::overrideCount(enumeratorOf(c.tracker), count);
             int steps = 0;
             sim::answer(c.hash, [&steps](const sim::NativeArguments&) {
                 ++steps;
@@ -182,7 +154,7 @@ TEST_F(HostFaultTest, HandlesThatNameNothingArePassedOnLikeAnyOther) {
             startFresh();
             if (far) sim::world().playerPosition = at(5000);
             for (EntityHandle ghost : ghosts) {
-                sim::addEntity(c.tracker.kind, ghost, at(0));
+                sim::addEntity(enumeratorOf(c.tracker), ghost, at(0)); // listed, and nothing in the game
                 if (far) sim::answerFor(native::heldQuery, ghost, sim::intAnswer(1));
             }
             // Gone between the listing and the first question about them.
@@ -264,9 +236,8 @@ TEST_F(HostFaultTest, NanDistancesNeitherHoldNorReleaseAndInfiniteOnesLieBeyondE
                 SCOPED_TRACE(testing::Message()
                              << tracker->name << ", " << reading.name << (held ? ", held" : ""));
                 startFresh();
-                sim::Entity& entity = sim::addEntity(tracker->kind, 0x40, at(10));
+                sim::Entity& entity = addEligible(*tracker, 0x40, at(10));
                 entity.held = held;
-                tracker->eligible(entity);
                 if (reading.where == Where::Entity) entity.position = at(reading.value);
                 if (reading.where == Where::Player) sim::world().playerPosition = at(reading.value);
                 if (reading.where == Where::Answer)
@@ -289,8 +260,7 @@ void spreadEntities() {
     EntityHandle handle = 0x100;
     for (const TrackerCase* tracker : trackers) {
         for (float x = 0; x <= 1000; x += 250) {
-            sim::Entity& entity = sim::addEntity(tracker->kind, handle++, at(x));
-            tracker->eligible(entity);
+            addEligible(*tracker, handle++, at(x));
         }
     }
 }
@@ -374,10 +344,10 @@ TEST_F(WholePluginFaultTest, AnUnreadableCalendarLetsTheVerdictLapseAndTheCountG
     DllMain(module, DLL_PROCESS_ATTACH, nullptr);
     sim::setRecording(false);
     sim::setCalendarFramesPerSecond(62);
-    sim::Entity& farHeld = sim::addEntity(Kind::Pickup, 0x20, at(900));
+    sim::Entity& farHeld = sim::addThing(sim::ThingKind::Weapon, 0x20, at(900));
     farHeld.held = true;
-    farHeld.listed = false;                       // appears later
-    sim::addEntity(Kind::Pickup, 0x21, at(5000)); // comes near later
+    farHeld.listed = false;                                // appears later
+    sim::addThing(sim::ThingKind::Weapon, 0x21, at(5000)); // comes near later
     int lastLineFrame = 0;
     size_t lines = 0;
     auto frame = [&] {
@@ -530,12 +500,10 @@ TEST_F(HostFaultTest, ReleasesThatWriteJunkIntoTheSlotDisturbNoOtherSlot) {
             SCOPED_TRACE(testing::Message() << tracker->name << ", junk " << junk);
             startFresh();
             sim::world().releaseRewritesSlot = true;
-            sim::addEntity(tracker->kind, first, at(900));
-            sim::addEntity(tracker->kind, second, at(900));
+            addEligible(*tracker, first, at(900));
+            addEligible(*tracker, second, at(900));
             sim::Entity& a = *sim::findEntity(first);
             sim::Entity& b = *sim::findEntity(second);
-            tracker->eligible(a);
-            tracker->eligible(b);
             a.held = b.held = true;
             a.releaseWrites = junk;
             b.releaseWrites = second; // leaves its slot as it was
@@ -574,8 +542,8 @@ TEST_F(HostFaultTest, AnyNonzeroSecondValueOfTheVehicleQueryCountsAndTheFirstIsN
         startFresh();
         vehicleTrackerState.vehicleQuerySecond =
             w.second == 0 ? 1 : 0; // the opposite of what the query writes
-        sim::addEntity(Kind::Vehicle, 0x40, at(10));
-        sim::answerFor(native::vehicleIndexGuard, 0x40, sim::intAnswer(1));
+        sim::addThing(sim::ThingKind::Wagon, 0x40, at(10)).indexGuard = true;
+        // On purpose past what the world writes: any value, for every vehicle.
         sim::answer(native::vehicleQuery, [w](const sim::NativeArguments& a) {
             *a.pointerAt<int32_t>(1) = w.first;
             *a.pointerAt<int32_t>(2) = w.second;
@@ -624,7 +592,7 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
         SCOPED_TRACE(c.name);
         startFresh();
         for (EntityHandle h : {nearFirst, nearSecond, farHeld})
-            livingHorse(sim::addEntity(Kind::Ped, h, at(10)));
+            addEligible(horses, h, at(10));
         sim::findEntity(farHeld)->position = at(900);
         sim::findEntity(farHeld)->held = true;
         horseTrackerState.playerHorseHandle = c.before;
@@ -643,12 +611,12 @@ TEST_F(HostFaultTest, WhateverThePlayersHorseNativeWritesOnlyTheHorseItNamesIsTr
     // handle, which is then that horse's player's horse, as the native writes nothing more.
     startFresh();
     sim::world().releaseRewritesSlot = true;
-    sim::Entity& playersHorse = sim::addEntity(Kind::Ped, 0x70, at(900)); // fails the ped filter
-    playersHorse.model = horseModel;
+    sim::Entity& playersHorse = sim::addThing(sim::ThingKind::Horse, 0x70, at(900));
+    playersHorse.pedKind = 0; // fails the ped filter
     playersHorse.held = true;
     playersHorse.releaseWrites = nearSecond;
     for (EntityHandle h : {nearFirst, nearSecond})
-        livingHorse(sim::addEntity(Kind::Ped, h, at(10)));
+        addEligible(horses, h, at(10));
     horseTrackerState.playerHorseHandle = 0x70;
     std::vector<sim::Event> events = onePass(horseTracker);
     EXPECT_EQ(countOf(events, native::pedRelease), 1);

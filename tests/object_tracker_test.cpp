@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/roster.h"
+#include "sim/things.h"
 #include "trackers/landmark_models.h"
 #include "support.h"
 
@@ -21,7 +22,8 @@ constexpr EntityHandle excludedEntity = 0x77; // what the excluded-model query a
 constexpr uint32_t excludedModel = 0xE7C1DE00;
 constexpr uint32_t plainModel = 0x0B0E0B0E; // no landmark
 constexpr Vector3 origin{0, 0, 0};
-const float justBeyond1200 = nextafterf(1200.0f, 2000.0f);
+const float landmarkRange = landmarkReleaseDistance;
+const float justBeyondLandmarks = nextafterf(landmarkRange, 2 * landmarkRange);
 
 // A whole pass around the objects' steps.
 std::vector<Step> pass(const std::vector<Step>& objectSteps) {
@@ -69,16 +71,10 @@ std::vector<Step> released(EntityHandle h, int slot = 0) {
     return {guard(), exclusionOf(h), releaseOf(native::objectRelease, slot)};
 }
 
-// The landmark test as first written: the object's model and each name's hash asked anew for
-// every comparison.
+// The landmark test as first written, for this object.
 bool literalIsLandmark(EntityHandle h) {
-    for (uint32_t hash : landmarkNumericHashes)
-        if (static_cast<uint32_t>(callInt(native::modelQuery, h)) == hash) return true;
-    for (const char* name : landmarkModelNames) {
-        int32_t model = callInt(native::modelQuery, h);
-        if (model == callInt(native::nameHash, name)) return true;
-    }
-    return false;
+    return sim::literalLandmarkReading([h] { return callInt(native::modelQuery, h); },
+                                       [](const char* name) { return callInt(native::nameHash, name); });
 }
 
 int nativeEvents() {
@@ -93,11 +89,11 @@ struct ObjectTrackerTest : HostTest {
     void arrange() override {
         readyToTrack();
         sim::world().playerCharacter = player;
-        sim::addEntity(Kind::Ped, excludedEntity, {3, 0, 0}).model = excludedModel;
+        sim::addThing(sim::ThingKind::Person, excludedEntity, {3, 0, 0}).model = excludedModel;
         sim::answer(native::excludedModelEntityQuery, sim::intAnswer(excludedEntity));
     }
     static void addObject(EntityHandle h, float x, uint32_t model, bool held) {
-        sim::Entity& entity = sim::addEntity(Kind::Object, h, at(x));
+        sim::Entity& entity = sim::addThing(sim::ThingKind::LooseObject, h, at(x));
         entity.model = model;
         entity.held = held;
     }
@@ -119,9 +115,10 @@ TEST_F(ObjectTrackerTest, EachOfTheSkipGroupAloneSkipsAtAnyDistanceAfterAllThree
             SCOPED_TRACE(testing::Message() << "filter " << filter << " at " << placement.x);
             startFresh();
             addObject(negative, placement.x, plainModel, placement.held);
-            if (filter == First) sim::answerFor(native::objectFilterFirst, negative, sim::intAnswer(1));
-            if (filter == Exclusion) sim::findEntity(negative)->excluded = 0x100000000ull; // high half only
-            if (filter == Second) sim::answerFor(native::objectFilterSecond, negative, sim::intAnswer(-1));
+            sim::Entity& entity = *sim::findEntity(negative);
+            if (filter == First) entity.filterFirst = 1;
+            if (filter == Exclusion) entity.excluded = 0x100000000ull; // high half only
+            if (filter == Second) entity.filterSecond = -1;
             expectSteps(onePass(), pass(skipGroup(negative)));
             EXPECT_EQ(sim::findEntity(negative)->held, placement.held);
         }
@@ -130,6 +127,7 @@ TEST_F(ObjectTrackerTest, EachOfTheSkipGroupAloneSkipsAtAnyDistanceAfterAllThree
 
 TEST_F(ObjectTrackerTest, SkipGroupFiltersAreReadAsThirtyTwoBits) {
     addObject(object, 10, plainModel, false);
+    // Answers past what the world's fields hold, on purpose: only the high halves set.
     sim::answerFor(native::objectFilterFirst, object, sim::word64Answer(0x100000000ull));
     sim::answerFor(native::objectFilterSecond, object, sim::word64Answer(0xFFFFFFFF00000000ull));
     onePass();
@@ -149,14 +147,15 @@ TEST_F(ObjectTrackerTest, LetThroughGroupStopsAtTheFirstNonzeroAndOnlyTheLastSki
         {.answers = {0, 1, 0, 1}, .asked = 2, .skipped = false},
         {.answers = {0, 0, -1, 1}, .asked = 3, .skipped = false},
     };
-    const uint64_t group[] = {native::objectPassFirst, native::objectPassSecond, native::objectPassThird,
-                              native::objectSkipLast};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.answers[0] << c.answers[1] << c.answers[2] << c.answers[3]);
         startFresh();
         addObject(object, 10, plainModel, false);
-        for (int i = 0; i < 4; ++i)
-            sim::answerFor(group[i], object, sim::intAnswer(c.answers[i]));
+        sim::Entity& entity = *sim::findEntity(object);
+        entity.passFirst = c.answers[0];
+        entity.passSecond = c.answers[1];
+        entity.passThird = c.answers[2];
+        entity.skipLast = c.answers[3];
         std::vector<Step> steps = join({skipGroup(object), letThroughGroup(object, c.asked)});
         if (!c.skipped) {
             steps = join(
@@ -193,9 +192,9 @@ TEST_F(ObjectTrackerTest, EachObjectIsMeasuredFromThePlayersPositionAskedForIt) 
 
 // ---- the release branch: landmark rule and zone rule (defaults: add 60, town 300, wilderness 600) ----
 
-TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgainstItsZone) {
+TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainstTheirDistanceAndEverythingElseAgainstItsZone) {
     const uint32_t sign = sim::modelNameHash("p_sign01x");
-    const char* wide = "[RANGE]\nDeletion_Range_In_Town=2000\nDeletion_Range_Wilderness=2000\n";
+    const char* wide = "[RANGE]\nDeletion_Range_In_Town=2000\nDeletion_Range_Wilderness=2000\n"; // beyond it
     struct Case {
         const char* name;
         uint32_t model;
@@ -206,47 +205,47 @@ TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgains
         bool heldAfter;
         std::vector<Step> afterHeld; // the object's calls after its held query
     };
-    const std::vector<Step> beyond1200 = {distance(origin, at(justBeyond1200))};
+    const std::vector<Step> beyondLandmarks = {distance(origin, at(justBeyondLandmarks))};
     const Case cases[] = {
-        {.name = "landmark held exactly at 1200: kept",
+        {.name = "landmark held exactly at its distance: kept",
          .model = sign,
-         .x = 1200,
+         .x = landmarkRange,
          .held = true,
          .heldAfter = true,
-         .afterHeld = join({warmUp(), {distance(origin, at(1200))}})},
-        {.name = "landmark held just beyond 1200: released",
+         .afterHeld = join({warmUp(), {distance(origin, at(landmarkRange))}})},
+        {.name = "landmark held just beyond its distance: released",
          .model = sign,
-         .x = justBeyond1200,
+         .x = justBeyondLandmarks,
          .held = true,
          .heldAfter = false,
-         .afterHeld = join({warmUp(), beyond1200, released(object)})},
-        {.name = "landmark just beyond 1200 where the wilderness range is 2000: released",
+         .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "landmark just beyond its distance where the wilderness range is wider: released",
          .model = sign,
-         .x = justBeyond1200,
+         .x = justBeyondLandmarks,
          .held = true,
          .ini = wide,
          .heldAfter = false,
-         .afterHeld = join({warmUp(), beyond1200, released(object)})},
-        {.name = "landmark just beyond 1200 in a town whose range is 2000: released",
+         .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "landmark just beyond its distance in a town whose range is wider: released",
          .model = sign,
-         .x = justBeyond1200,
+         .x = justBeyondLandmarks,
          .held = true,
          .inTown = true,
          .ini = wide,
          .heldAfter = false,
-         .afterHeld = join({warmUp(), beyond1200, released(object)})},
-        {.name = "numeric landmark just beyond 1200: released",
+         .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "numeric landmark just beyond its distance: released",
          .model = landmarkNumericHashes[landmarkNumericCount - 1],
-         .x = justBeyond1200,
+         .x = justBeyondLandmarks,
          .held = true,
          .heldAfter = false,
-         .afterHeld = join({warmUp(), beyond1200, released(object)})},
-        {.name = "landmark beyond the wilderness range within 1200: kept",
+         .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "landmark beyond the wilderness range within its distance: kept",
          .model = sign,
-         .x = 1199,
+         .x = landmarkRange - 1,
          .held = true,
          .heldAfter = true,
-         .afterHeld = join({warmUp(), {distance(origin, at(1199))}})},
+         .afterHeld = join({warmUp(), {distance(origin, at(landmarkRange - 1))}})},
         {.name = "landmark in a town beyond the town range: kept",
          .model = sign,
          .x = 500,
@@ -260,13 +259,14 @@ TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgains
          .held = false,
          .heldAfter = true,
          .afterHeld = {distance(origin, at(60)), guard(), holdOf(object)}},
-        {.name = "landmark not held beyond 1200: left alone",
+        {.name = "landmark not held beyond its distance: left alone",
          .model = sign,
          .x = 5000,
          .held = false,
          .heldAfter = false,
          .afterHeld = join({{distance(origin, at(5000))}, warmUp(), {guard()}})},
-        {.name = "object held beyond the wilderness range within 1200: released by the zone",
+        {.name =
+             "object held beyond the wilderness range within the landmarks' distance: released by the zone",
          .model = plainModel,
          .x = 700,
          .held = true,
@@ -279,7 +279,7 @@ TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainst1200AndEverythingElseAgains
          .inTown = true,
          .heldAfter = false,
          .afterHeld = join({warmUp(), {townTestAt(at(350)), distance(origin, at(350))}, released(object)})},
-        {.name = "object held beyond 1200 within a wilderness range of 2000: kept",
+        {.name = "object held beyond the landmarks' distance within a wider wilderness range: kept",
          .model = plainModel,
          .x = 1500,
          .held = true,
@@ -320,13 +320,8 @@ TEST_F(ObjectTrackerTest, ACountOfZeroOrLessStillAsksForTheExcludedModelEntity) 
 // ---- the landmark test: the set, asked once, decides as the literal reading ----
 
 struct LandmarkModelsTest : HostTest {
-    void arrange() override { sim::addEntity(Kind::Object, object, origin); }
-    static std::vector<uint32_t> members() {
-        std::vector<uint32_t> hashes(landmarkNumericHashes, landmarkNumericHashes + landmarkNumericCount);
-        for (const char* name : landmarkModelNames)
-            hashes.push_back(sim::modelNameHash(name));
-        return hashes;
-    }
+    void arrange() override { sim::addThing(sim::ThingKind::LooseObject, object, origin); }
+    static const std::vector<uint32_t>& members() { return sim::landmarkHashes(); }
 };
 
 TEST_F(LandmarkModelsTest, DecidesAsTheLiteralReadingForEveryMemberAndManyNonMembers) {

@@ -6,10 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/profile_reader.h"
+#include "sim/whole_file.h"
 
 namespace {
 
@@ -105,18 +107,15 @@ bool parseQuestion(const std::string& rest, Question* question) {
 std::vector<ProfileCase> readCases() {
     std::vector<ProfileCase> cases;
     std::string path = casesPath();
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        ADD_FAILURE() << "cannot open " << path;
+    std::string table;
+    if (!sim::readWholeFile(path, &table)) {
+        ADD_FAILURE() << "cannot read " << path;
         return cases;
     }
+    std::istringstream lines(table);
     std::string line;
     int lineNumber = 0;
-    for (int c = 0; c != EOF;) {
-        line.clear();
-        while ((c = fgetc(file)) != EOF && c != '\n')
-            line += (char)c;
-        if (c == EOF && line.empty()) break;
+    while (std::getline(lines, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
@@ -151,7 +150,6 @@ std::vector<ProfileCase> readCases() {
             break;
         }
     }
-    fclose(file);
     return cases;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/platform.h"
+#include "sim/whole_file.h"
 #include "support.h"
 
 using namespace test;
@@ -22,13 +23,7 @@ const std::string sourceRoot = [] {
 
 std::string readFile(const std::string& path) {
     std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return text;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    fclose(file);
+    EXPECT_TRUE(sim::readWholeFile(path, &text)) << path;
     return text;
 }
 
@@ -53,6 +48,22 @@ TEST_F(ShippedSettingsTest, EveryKeyIsInTheFileWithItsDefault) {
     loadSettingsFrom(text);
     for (const Setting& s : settings)
         EXPECT_EQ(loadedValue(s), s.defaultValue) << s.key;
+}
+
+// The README's table of settings is the plugin's: one row per setting, in the order of the table,
+// with its section and default.
+TEST_F(ShippedSettingsTest, TheReadmesSettingsTableIsThePluginsTable) {
+    std::istringstream readme(readFile(sourceRoot + "/README.md"));
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("| ", 0) == 0 && line.find(" | `") != std::string::npos) rows.push_back(line);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(settingCount));
+    for (int i = 0; i < settingCount; ++i) {
+        const Setting& s = settings[i];
+        std::string start =
+            std::string("| ") + s.section + " | `" + s.key + "` | " + std::to_string(s.defaultValue) + " |";
+        EXPECT_EQ(rows[static_cast<size_t>(i)].rfind(start, 0), 0u) << rows[static_cast<size_t>(i)];
+    }
 }
 
 // Every line is blank, a note, a section header, or one key of that section set to its default.

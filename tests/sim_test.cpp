@@ -13,6 +13,7 @@
 #include "sim/things.h"
 #include "host/natives.h"
 #include "host/platform.h"
+#include "trackers/landmark_models.h"
 
 using namespace sim;
 
@@ -408,7 +409,7 @@ TEST_F(StandInHost, TheBuilderMakesEachKindWithItsEnumeratorModelAndAnswers) {
         {ThingKind::Weapon, Kind::Pickup, "w_repeater_carbine01", false, false},
         {ThingKind::Corpse, Kind::Ped, "a_m_m_valfarmer_01", true, false},
         {ThingKind::LooseObject, Kind::Object, "p_crate03x", false, false},
-        {ThingKind::Landmark, Kind::Object, "p_sign01x", false, false},
+        {ThingKind::Landmark, Kind::Object, landmarkModelNames[0], false, false}, // the plugin's first
         {ThingKind::Wagon, Kind::Vehicle, "wagon02x", false, false},
         {ThingKind::Horse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
         {ThingKind::Person, Kind::Ped, "a_m_m_valfarmer_01", false, false},
@@ -426,6 +427,9 @@ TEST_F(StandInHost, TheBuilderMakesEachKindWithItsEnumeratorModelAndAnswers) {
         EXPECT_EQ(callInt(native::horseFreeTest, 42, -1), c.horse ? 1 : 0);
         EXPECT_EQ(callInt(native::horseModelTest, callInt(native::modelQuery, 42)), c.horse ? 1 : 0);
         EXPECT_EQ(world().playerHorse, c.kind == ThingKind::PlayersHorse ? 42 : 0);
+        const std::vector<uint32_t>& landmarks = landmarkHashes();
+        EXPECT_EQ(std::count(landmarks.begin(), landmarks.end(), thing.model),
+                  c.kind == ThingKind::Landmark ? 1 : 0);
     }
     reset();
     EXPECT_EQ(addThing(ThingKind::Landmark, 7, {0, 0, 0}, "p_chalksign01x").model,
@@ -439,12 +443,11 @@ TEST_F(StandInHost, ThePlayersHorseFollowsThePlayerAlongThePathOnly) {
     world().playerPosition = {0, 0, 0};
     runFrame();
     EXPECT_EQ(findEntity(9)->position.x, 50);
-    world().path = {{.at = {100, 0, 0}}};
-    world().playerSpeed = 1000;
+    world().path = {{0, 0, 0}, {0.1, 100, 0}};
     setFrameMilliseconds(10);
-    runFrame();
-    EXPECT_EQ(world().playerPosition.x, 10);
-    EXPECT_EQ(findEntity(9)->position.x, 10);
+    runFrame(); // ends at 26 ms
+    EXPECT_FLOAT_EQ(world().playerPosition.x, 26);
+    EXPECT_FLOAT_EQ(findEntity(9)->position.x, 26);
 }
 
 TEST_F(StandInHost, AReleaseClearsHeldAndRewritesTheSlotOnlyWhenAsked) {

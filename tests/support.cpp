@@ -84,23 +84,6 @@ void expectSteps(int script, const std::vector<Step>& expected) {
     expectSteps(eventsOf(script), expected);
 }
 
-// Runs load with the path of a file that holds iniText, or of no file when it is empty; the file
-// is gone afterwards.
-template <typename Load> static void withSettingsFile(const std::string& iniText, Load load) {
-    char path[] = "/tmp/tarrow-settings-XXXXXX";
-    int descriptor = mkstemp(path);
-    if (descriptor < 0) {
-        ADD_FAILURE() << "cannot make a settings file in /tmp";
-        return;
-    }
-    bool written = write(descriptor, iniText.data(), iniText.size()) == static_cast<ssize_t>(iniText.size());
-    close(descriptor);
-    if (!written) ADD_FAILURE() << "cannot write " << path;
-    if (iniText.empty()) unlink(path);
-    load(path);
-    unlink(path);
-}
-
 void loadSettingsFrom(const std::string& iniText) {
     withSettingsFile(iniText, loadSharedState);
 }

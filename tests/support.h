@@ -2,12 +2,15 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "sim/sim.h"
+#include "sim/things.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
 
@@ -104,6 +107,23 @@ std::vector<sim::Event> eventsOf(int script);
 // Asserts that the script's events are exactly the steps, in order.
 void expectSteps(int script, const std::vector<Step>& expected);
 void expectSteps(const std::vector<sim::Event>& events, const std::vector<Step>& expected);
+
+// Runs load with the path of a file that holds iniText, or of no file when it is empty; the file
+// is gone afterwards.
+template <typename Load> void withSettingsFile(const std::string& iniText, Load load) {
+    char path[] = "/tmp/tarrow-settings-XXXXXX";
+    int descriptor = mkstemp(path);
+    if (descriptor < 0) {
+        ADD_FAILURE() << "cannot make a settings file in /tmp";
+        return;
+    }
+    bool written = write(descriptor, iniText.data(), iniText.size()) == static_cast<ssize_t>(iniText.size());
+    close(descriptor);
+    if (!written) ADD_FAILURE() << "cannot write " << path;
+    if (iniText.empty()) unlink(path);
+    load(path);
+    unlink(path);
+}
 
 // Loads the settings alone from an INI text (empty: no file at all), as the module does at load.
 void loadSettingsFrom(const std::string& iniText);

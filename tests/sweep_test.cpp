@@ -19,7 +19,7 @@ std::vector<Step> pass(Kind kind, const std::vector<Step>& entitySteps) {
     return sweepPass(kind, player, entitySteps);
 }
 
-// ---- one pickup, every road through the sweep (defaults: add 60, town 300, wilderness 600) ----
+// ---- one pickup, every road through the sweep, on the default ranges ----
 
 struct Road {
     const char* name;
@@ -31,19 +31,24 @@ struct Road {
 };
 
 TEST_F(SweepTest, EveryRoadOfOnePickup) {
+    // The ranges on the default settings; the rows sit on them and just beyond.
+    const float add = static_cast<float>(sharedState.addRange);
+    const float wild = static_cast<float>(sharedState.wildernessDeletionRange);
+    const float town = static_cast<float>(sharedState.townDeletionRange);
     const Road roads[] = {
         {.name = "exactly at the add range: held",
-         .x = 60,
+         .x = add,
          .held = false,
          .inTown = false,
          .heldAfter = true,
-         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(60)), guard(), holdOf(pickup)}},
+         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(add)), guard(), holdOf(pickup)}},
         {.name = "just beyond the add range: left alone",
-         .x = 60.01f,
+         .x = add + 0.01f,
          .held = false,
          .inTown = false,
          .heldAfter = false,
-         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(60.01f)), townTestAt(at(60.01f))}},
+         .steps = {positionOf(pickup), heldOf(pickup), distance(origin, at(add + 0.01f)),
+                   townTestAt(at(add + 0.01f))}},
         {.name = "held within the wilderness range: only the queries",
          .x = 450,
          .held = true,
@@ -51,31 +56,33 @@ TEST_F(SweepTest, EveryRoadOfOnePickup) {
          .heldAfter = true,
          .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(450)), distance(origin, at(450))}},
         {.name = "held exactly at the wilderness range: kept",
-         .x = 600,
+         .x = wild,
          .held = true,
          .inTown = false,
          .heldAfter = true,
-         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(600)), distance(origin, at(600))}},
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(wild)), distance(origin, at(wild))}},
         {.name = "held just beyond the wilderness range: released",
-         .x = 600.1f,
+         .x = wild + 0.1f,
          .held = true,
          .inTown = false,
          .heldAfter = false,
-         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(600.1f)), distance(origin, at(600.1f)),
-                   guard(), exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(wild + 0.1f)),
+                   distance(origin, at(wild + 0.1f)), guard(), exclusionOf(pickup),
+                   releaseOf(native::objectRelease, 0)}},
         {.name = "held in a town exactly at the town range: kept",
-         .x = 300,
+         .x = town,
          .held = true,
          .inTown = true,
          .heldAfter = true,
-         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(300)), distance(origin, at(300))}},
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(town)), distance(origin, at(town))}},
         {.name = "held in a town beyond the town range: released",
-         .x = 300.5f,
+         .x = town + 0.5f,
          .held = true,
          .inTown = true,
          .heldAfter = false,
-         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(300.5f)), distance(origin, at(300.5f)),
-                   guard(), exclusionOf(pickup), releaseOf(native::objectRelease, 0)}},
+         .steps = {positionOf(pickup), heldOf(pickup), townTestAt(at(town + 0.5f)),
+                   distance(origin, at(town + 0.5f)), guard(), exclusionOf(pickup),
+                   releaseOf(native::objectRelease, 0)}},
         {.name = "held in a town beyond even the wilderness range: the town range decides",
          .x = 700,
          .held = true,
@@ -87,7 +94,7 @@ TEST_F(SweepTest, EveryRoadOfOnePickup) {
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         startFresh();
-        sim::addEntity(Kind::Pickup, pickup, at(road.x)).held = road.held;
+        sim::addThing(sim::ThingKind::Weapon, pickup, at(road.x)).held = road.held;
         if (road.inTown) sim::world().towns.push_back({road.x, 0, 5});
         expectSteps(onePass(weaponTracker), pass(Kind::Pickup, road.steps));
         EXPECT_EQ(sim::findEntity(pickup)->held, road.heldAfter);
@@ -111,8 +118,8 @@ TEST_F(SweepTest, FrameRateGateStopsHoldsOnlyWhileTheGovernorIsOn) {
         startFresh();
         sharedState.frameRateHealthy = gate.healthy;
         sharedState.governorEnabled = gate.governorEnabled;
-        sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
-        sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+        sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
+        sim::addThing(sim::ThingKind::Weapon, pickup + 1, {900, 0, 0}).held = true;
         onePass(weaponTracker);
         EXPECT_EQ(sim::findEntity(pickup)->held, gate.heldAfter);
         EXPECT_FALSE(sim::findEntity(pickup + 1)->held) << "releases go on whatever the frame rate";
@@ -121,7 +128,7 @@ TEST_F(SweepTest, FrameRateGateStopsHoldsOnlyWhileTheGovernorIsOn) {
 
 TEST_F(SweepTest, GateClosedMakesNoCallAfterTheDistance) {
     sharedState.frameRateHealthy = false;
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     expectSteps(onePass(weaponTracker),
                 pass(Kind::Pickup, {positionOf(pickup), heldOf(pickup), distance(origin, {10, 0, 0})}));
 }
@@ -129,8 +136,8 @@ TEST_F(SweepTest, GateClosedMakesNoCallAfterTheDistance) {
 TEST_F(SweepTest, GuardWithoutReadinessMeasuresEverythingButHoldsAndReleasesNothing) {
     sim::world().guard = 1;
     sim::world().readiness = 0;
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
-    sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup + 1, {900, 0, 0}).held = true;
     std::vector<Step> steps = {call(native::playerCharacterQuery),
                                guard(),
                                call(native::playerIdQuery),
@@ -155,7 +162,7 @@ TEST_F(SweepTest, GuardWithoutReadinessMeasuresEverythingButHoldsAndReleasesNoth
 TEST_F(SweepTest, PauseTestSleepsTenSecondsAndAFrameWithoutEnumerating) {
     sim::world().guard = 1;
     sim::world().readiness = 1;
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     sim::startScript(weaponTracker);
     sim::runFrame();
     expectSteps(0, {call(native::playerCharacterQuery), guard(), call(native::playerIdQuery),
@@ -171,13 +178,13 @@ TEST_F(SweepTest, PauseTestSleepsTenSecondsAndAFrameWithoutEnumerating) {
 
 TEST_F(SweepTest, WorldNotReadyAsksOnlyForThePlayersCharacter) {
     sharedState.worldReady = false;
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     expectSteps(onePass(weaponTracker), {call(native::playerCharacterQuery), waited(0)});
 }
 
 TEST_F(SweepTest, ExclusionKeepsAHeldPickupWhateverMadeTheHold) {
-    sim::addEntity(Kind::Pickup, pickup, {900, 0, 0}).held = true; // held by someone else
-    sim::addEntity(Kind::Pickup, pickup + 1, {900, 0, 0}).held = true;
+    sim::addThing(sim::ThingKind::Weapon, pickup, {900, 0, 0}).held = true; // held by someone else
+    sim::addThing(sim::ThingKind::Weapon, pickup + 1, {900, 0, 0}).held = true;
     sim::findEntity(pickup + 1)->excluded = 0x100000000ull; // only the high half: still nonzero
     onePass(weaponTracker);
     EXPECT_FALSE(sim::findEntity(pickup)->held);
@@ -201,7 +208,7 @@ TEST_F(SweepTest, TheExclusionQueryOfAHandleWithItsHighBitSetGetsItSignExtended)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startFresh();
-        sim::Entity& entity = sim::addEntity(Kind::Pickup, negative, far);
+        sim::Entity& entity = sim::addThing(sim::ThingKind::Weapon, negative, far);
         entity.held = true;
         entity.excluded = c.excluded;
         const Step exclusion = call(native::exclusionQuery, {0xFFFFFFFFFFFFFFD6ull}); // -0x2A, 64 bits
@@ -215,7 +222,7 @@ TEST_F(SweepTest, TheExclusionQueryOfAHandleWithItsHighBitSetGetsItSignExtended)
 
 TEST_F(SweepTest, AddRangeBeyondTheDeletionRangeFlipsEveryPass) {
     startFresh("[RANGE]\nAdd_To_Tracking_Range=700\n");
-    sim::addEntity(Kind::Pickup, pickup, {650, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {650, 0, 0});
     sim::startScript(weaponTracker);
     for (int frame = 0; frame < 4; ++frame) {
         sim::runFrame();
@@ -228,7 +235,7 @@ TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
         SCOPED_TRACE(count);
         startFresh();
         for (int i = 0; i < 3; ++i)
-            sim::addEntity(Kind::Pickup, pickup + i, {10, 0, 0});
+            sim::addThing(sim::ThingKind::Weapon, pickup + i, {10, 0, 0});
         sim::overrideCount(Kind::Pickup, count);
         sim::startScript(weaponTracker);
         sim::runFrame();
@@ -244,20 +251,21 @@ TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
 
 TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) {
     constexpr EntityHandle near = 0x50, far = 0x51, living = 0x52;
-    sim::addEntity(Kind::Ped, near, {60, 0, 0}).corpse = true;
-    sim::addEntity(Kind::Ped, far, {61, 0, 0}).corpse = true;
-    sim::addEntity(Kind::Ped, living, {5, 0, 0});
+    const float add = static_cast<float>(sharedState.addRange);
+    sim::addThing(sim::ThingKind::Corpse, near, {add, 0, 0});
+    sim::addThing(sim::ThingKind::Corpse, far, {add + 1, 0, 0});
+    sim::addThing(sim::ThingKind::Person, living, {5, 0, 0});
     std::vector<Step> steps = {positionOf(near),
                                heldOf(near),
-                               distance(origin, {60, 0, 0}),
+                               distance(origin, {add, 0, 0}),
                                call(native::corpseTest, {arg(near), arg(1)}),
                                guard(),
                                holdOf(near),
                                call(native::entityOptionCall, {arg(near), arg(game::heldPedOption), arg(1)}),
                                positionOf(far),
                                heldOf(far),
-                               distance(origin, {61, 0, 0}),
-                               townTestAt({61, 0, 0}),
+                               distance(origin, {add + 1, 0, 0}),
+                               townTestAt({add + 1, 0, 0}),
                                positionOf(living),
                                heldOf(living),
                                distance(origin, {5, 0, 0}),
@@ -270,7 +278,7 @@ TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) 
 }
 
 TEST_F(SweepTest, AHeldCorpseIsReleasedWithThePedNativeWithoutAskingTheCorpseTest) {
-    sim::addEntity(Kind::Ped, 0x50, {900, 0, 0}).held = true;
+    sim::addThing(sim::ThingKind::Corpse, 0x50, {900, 0, 0}).held = true;
     expectSteps(onePass(corpseTracker),
                 pass(Kind::Ped,
                      {positionOf(0x50), heldOf(0x50), townTestAt({900, 0, 0}), distance(origin, {900, 0, 0}),
@@ -281,7 +289,7 @@ TEST_F(SweepTest, AHeldCorpseIsReleasedWithThePedNativeWithoutAskingTheCorpseTes
 
 TEST_F(SweepTest, ATrackerWhoseFlagIsOffReturnsAtOnce) {
     startFresh("[TARROW]\nTrack_Weapons=0\nTrack_Corpses=0\n");
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     sim::startScript(weaponTracker);
     sim::startScript(corpseTracker);
     sim::runFrames(3);
@@ -292,7 +300,7 @@ TEST_F(SweepTest, ATrackerWhoseFlagIsOffReturnsAtOnce) {
 }
 
 TEST_F(SweepTest, OnePassPerFrame) {
-    sim::addEntity(Kind::Pickup, pickup, {10, 0, 0});
+    sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     sim::startScript(weaponTracker);
     sim::runFrames(5);
     int passes = 0, waits = 0;

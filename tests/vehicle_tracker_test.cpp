@@ -13,7 +13,7 @@ constexpr EntityHandle player = 1;
 constexpr EntityHandle wagon = 0x40;
 constexpr EntityHandle otherWagon = 0x41;
 constexpr EntityHandle driver = 0x90;
-constexpr int32_t wagonModel = 0x5A5A;
+const int32_t wagonModel = static_cast<int32_t>(sim::thingModel(sim::ThingKind::Wagon));
 constexpr Vector3 origin{0, 0, 0};
 
 std::vector<Step> pass(const std::vector<Step>& vehicleSteps, bool guardOn = false) {
@@ -58,31 +58,31 @@ Step playerMarker() {
     return call(native::markerQuery, {arg(player)});
 }
 
-// The vehicle query writes these through their addresses for every vehicle.
-void vehicleQueryWrites(int32_t first, int32_t second) {
-    sim::answer(native::vehicleQuery, [=](const sim::NativeArguments& a) {
-        *a.pointerAt<int32_t>(1) = first;
-        *a.pointerAt<int32_t>(2) = second;
-        return sim::Answer{};
-    });
+// The vehicle query writes these through its addresses for this vehicle.
+void vehicleQueryWrites(sim::Entity& vehicle, int32_t first, int32_t second) {
+    vehicle.writesVehicleQuery = true;
+    vehicle.vehicleQueryValues[0] = first;
+    vehicle.vehicleQueryValues[1] = second;
 }
 
-// The wagon-fence conditions: the name test, the player's vehicle, the player's marker.
+// The wagon-fence conditions: the name test, the player's vehicle, the player's marker (the player's
+// character, which no enumeration lists).
 void wagonFence(int32_t nameTest, EntityHandle playersVehicle, int32_t marker) {
     sim::answer(native::namedAssetTest, sim::intAnswer(nameTest));
     sim::answer(native::playerVehicleQuery, sim::intAnswer(playersVehicle));
-    sim::answerFor(native::markerQuery, player, sim::intAnswer(marker));
+    sim::Entity& character = sim::addThing(sim::ThingKind::Person, player, origin);
+    character.listed = false;
+    character.marker = marker;
 }
 
 sim::Entity& addWagon(EntityHandle handle, Vector3 position, bool held) {
-    sim::Entity& entity = sim::addEntity(Kind::Vehicle, handle, position);
-    entity.model = wagonModel;
+    sim::Entity& entity = sim::addThing(sim::ThingKind::Wagon, handle, position);
     entity.held = held;
     return entity;
 }
 
 struct VehicleTrackerTest : HostTest {
-    uint64_t fenceName = 0; // the address the tracker passed for "generic_wagon_fence_core"
+    uint64_t fenceName = 0; // the address the tracker passed for game::wagonFenceName
 
     void arrange() override {
         readyToTrack();
@@ -97,7 +97,7 @@ struct VehicleTrackerTest : HostTest {
             if (event.hash != native::namedAssetTest || event.arguments.size() != 1) continue;
             fenceName = event.arguments[0];
             // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed the name's address
-            EXPECT_STREQ(reinterpret_cast<const char*>(fenceName), "generic_wagon_fence_core");
+            EXPECT_STREQ(reinterpret_cast<const char*>(fenceName), game::wagonFenceName);
             break;
         }
         return events;
@@ -138,10 +138,10 @@ TEST_F(VehicleTrackerTest, MarkerOrExcludedModelKeepsAVehicleFromBeingHeld) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startFresh();
-        addWagon(wagon, at(10), false);
-        sim::answerFor(native::markerQuery, wagon, sim::intAnswer(c.marker));
-        sim::answerFor(native::vehicleModelExcluded, wagonModel, sim::intAnswer(c.modelExcluded));
-        sim::answerFor(native::vehicleTermTest, wagon, sim::intAnswer(1));
+        sim::Entity& vehicle = addWagon(wagon, at(10), false);
+        vehicle.marker = c.marker;
+        vehicle.term = true;
+        if (c.modelExcluded) sim::world().excludedVehicleModels = {static_cast<uint32_t>(wagonModel)};
         std::vector<sim::Event> events = onePass();
         // Kept from the hold, it goes to the release branch, which leaves a vehicle that is not held
         // alone; the distance is the one the decision measured.
@@ -237,13 +237,14 @@ TEST_F(VehicleTrackerTest, HoldConditionInTownsAndInTheWilderness) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startFresh();
-        addWagon(wagon, p, false);
+        sim::Entity& vehicle = addWagon(wagon, p, false);
         if (c.inTown) sim::world().towns.push_back({p.x, 0, 5});
-        sim::answerFor(native::vehicleTermTest, wagon, sim::intAnswer(c.term));
-        sim::answerFor(native::vehiclePedQuery, wagon, sim::intAnswer(driver));
-        sim::answerFor(native::corpseTest, driver, sim::intAnswer(c.driverCorpse ? 1 : 0));
-        sim::answerFor(native::vehicleIndexGuard, wagon, sim::intAnswer(c.indexGuard));
-        vehicleQueryWrites(0x77, c.second);
+        vehicle.term = c.term != 0;
+        vehicle.driver = driver;
+        vehicle.indexGuard = c.indexGuard != 0;
+        vehicleQueryWrites(vehicle, 0x77, c.second);
+        sim::addThing(c.driverCorpse ? sim::ThingKind::Corpse : sim::ThingKind::Person, driver, p).listed =
+            false;
         vehicleTrackerState.vehicleQuerySecond =
             c.second == 0 ? 1 : 0; // what a read before the query would see
         std::vector<sim::Event> events = onePass();
@@ -258,18 +259,10 @@ TEST_F(VehicleTrackerTest, HoldConditionInTownsAndInTheWilderness) {
 TEST_F(VehicleTrackerTest, SecondQueryValueIsTheOneWrittenForThisVehicleOrKeptFromTheLast) {
     // No T and the index guard set for all three: only vehicleQuerySecond decides.
     const EntityHandle wagons[] = {0x40, 0x41, 0x42};
-    for (EntityHandle handle : wagons) {
-        addWagon(handle, at(10), false);
-        sim::answerFor(native::vehicleIndexGuard, handle, sim::intAnswer(1));
-    }
-    auto writes = [](int32_t second) {
-        return [=](const sim::NativeArguments& a) {
-            *a.pointerAt<int32_t>(2) = second;
-            return sim::Answer{};
-        };
-    };
-    sim::answerFor(native::vehicleQuery, 0x40, writes(0));
-    sim::answerFor(native::vehicleQuery, 0x41, writes(1));
+    for (EntityHandle handle : wagons)
+        addWagon(handle, at(10), false).indexGuard = true;
+    vehicleQueryWrites(*sim::findEntity(0x40), 0, 0);
+    vehicleQueryWrites(*sim::findEntity(0x41), 0, 1);
     // 0x42: the query writes nothing, so the value written for 0x41 stands.
     vehicleTrackerState.vehicleQuerySecond = 1;
     onePass();
@@ -330,7 +323,6 @@ TEST_F(VehicleTrackerTest, WagonFenceReleaseNeedsAllThreeConditionsAndNothingEls
         SCOPED_TRACE(c.name);
         startFresh();
         addWagon(wagon, at(30), true); // held and well within the deletion range
-        sim::answerFor(native::markerQuery, wagon, sim::intAnswer(0));
         wagonFence(c.nameTest, c.playersVehicle, c.playersMarker);
         sim::world().guard = c.guardOn ? 1 : 0;
         std::vector<sim::Event> events = onePass();
@@ -344,8 +336,7 @@ TEST_F(VehicleTrackerTest, WagonFenceReleaseNeedsAllThreeConditionsAndNothingEls
 }
 
 TEST_F(VehicleTrackerTest, AVehicleHeldInThePassIsReleasedAgainByTheWagonFence) {
-    addWagon(wagon, at(10), false);
-    sim::answerFor(native::vehicleTermTest, wagon, sim::intAnswer(1));
+    addWagon(wagon, at(10), false).term = true;
     wagonFence(1, wagon, game::wagonMarker);
     std::vector<sim::Event> events = onePass();
     expectSteps(events, pass(join({opening(wagon),
@@ -408,28 +399,29 @@ TEST_F(VehicleTrackerTest, IndexBlockForEveryVehicleNearOrFarHeldOrNotAndWithHol
         std::vector<Step> branch; // between the opening and the wagon fence
         bool heldAfter;
     };
-    auto near = [](const std::vector<Step>& tail) { return join({decision(wagon, at(60)), tail}); };
+    const float add = static_cast<float>(sharedState.addRange); // the rows sit on it
+    auto near = [&](const std::vector<Step>& tail) { return join({decision(wagon, at(add)), tail}); };
     const Case cases[] = {
         {.name = "exactly at the add range, held in this pass",
-         .x = 60,
+         .x = add,
          .held = false,
          .healthy = true,
          .guardOn = false,
-         .branch = near({termOf(wagon), townTestAt(at(60)), guard(), holdOf(wagon)}),
+         .branch = near({termOf(wagon), townTestAt(at(add)), guard(), holdOf(wagon)}),
          .heldAfter = true},
         {.name = "near, frame-rate gate closed",
-         .x = 60,
+         .x = add,
          .held = false,
          .healthy = false,
          .guardOn = false,
-         .branch = near({termOf(wagon), townTestAt(at(60))}),
+         .branch = near({termOf(wagon), townTestAt(at(add))}),
          .heldAfter = false},
         {.name = "near, guard query nonzero",
-         .x = 60,
+         .x = add,
          .held = false,
          .healthy = true,
          .guardOn = true,
-         .branch = near({termOf(wagon), townTestAt(at(60)), guard()}),
+         .branch = near({termOf(wagon), townTestAt(at(add)), guard()}),
          .heldAfter = false},
         {.name = "beyond the add range",
          .x = 100,
@@ -459,9 +451,9 @@ TEST_F(VehicleTrackerTest, IndexBlockForEveryVehicleNearOrFarHeldOrNotAndWithHol
         startFresh();
         sharedState.frameRateHealthy = c.healthy;
         sim::world().guard = c.guardOn ? 1 : 0;
-        addWagon(wagon, at(c.x), c.held);
-        sim::answerFor(native::vehicleTermTest, wagon, sim::intAnswer(1));
-        sim::answerFor(native::vehicleIndexGuard, wagon, sim::intAnswer(1));
+        sim::Entity& vehicle = addWagon(wagon, at(c.x), c.held);
+        vehicle.term = true;
+        vehicle.indexGuard = true;
         std::vector<sim::Event> events = onePass();
         expectSteps(events,
                     pass(join({opening(wagon), c.branch, {fenceTest()}, indexBlock(wagon)}), c.guardOn));

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "scenes/scene.h"
+#include "player/player.h"
 #include "sim/sim.h"
 #include "sim/sim_internal.h"
 #include "sim/windows/utf8.h"
@@ -136,34 +136,44 @@ void live(void*, const char* text) {
 // flags for tarrowPlay
 constexpr int playCompare = 1, playFast = 2, playMachine = 4;
 
-// Plays a scene with the plugin at pluginPath, in UTF-8 (nullptr: without any plugin), and prints the report
-// to standard output. Returns the process exit code of scenes::playScene.
-extern "C" int tarrowPlay(const char* scene, const char* pluginPath, const char* settingsNote, int flags) {
+// Plays a scenario, built in or a .scn file, with the plugin at pluginPath, in UTF-8 (nullptr:
+// without any plugin), and prints the report to standard output. Returns the process exit code of
+// player::show, or 2 for a scenario that cannot be read.
+extern "C" int tarrowPlay(const char* scenarioName, const char* pluginPath, const char* settingsNote,
+                          int flags) {
     QueryPerformanceFrequency(&platform.frequency);
     platform.pluginPath = pluginPath != nullptr ? pluginPath : "";
 
-    scenes::SceneOptions options;
-    options.scene = scene;
+    std::string name = scenarioName, error;
+    player::Scenario scenario;
+    bool isFile = name.find_first_of("./\\") != std::string::npos;
+    if (!(isFile ? player::loadScenario(name, &scenario, &error)
+                 : player::builtInByName(name.c_str(), &scenario, &error))) {
+        fprintf(stderr, "%s; the built-in scenarios are:\n", error.c_str());
+        player::listScenarios(stderr);
+        return 2;
+    }
+    player::ShowOptions options;
     options.plugin = pluginPath != nullptr;
     options.compare = (flags & playCompare) != 0;
     options.paced = (flags & playFast) == 0;
     options.machine = (flags & playMachine) != 0;
-    options.pluginName = platform.pluginPath.c_str();
-    options.settingsNote = settingsNote != nullptr ? settingsNote : "";
+    options.names.plugin = platform.pluginPath.c_str();
+    options.names.settings = settingsNote != nullptr ? settingsNote : "";
 
-    scenes::SceneHooks hooks;
+    player::Hooks hooks;
     hooks.loadPlugin = loadPlugin;
     hooks.unloadPlugin = unloadPlugin;
     hooks.collectOutput = collectOutput;
     hooks.realSeconds = realSeconds;
     hooks.sleepSeconds = sleepSeconds;
     if (!options.machine) hooks.live = live;
-    int status = scenes::playScene(options, hooks, stdout);
+    int status = player::show(scenario, options, hooks, stdout);
     fflush(stdout);
     return status;
 }
 
-extern "C" void tarrowListScenes() {
-    scenes::listScenes(stdout);
+extern "C" void tarrowListScenarios() {
+    player::listScenarios(stdout);
     fflush(stdout);
 }

@@ -1,5 +1,5 @@
 // tarrow-run: sets up a game folder, loads the plugin from it into the stand-in ScriptHookRDR2.dll
-// as the script host would, plays a scene and prints the report.
+// as the script host would, plays a scenario and prints the report.
 #include <fcntl.h>
 #include <getopt.h>
 #include <io.h>
@@ -13,36 +13,37 @@
 #include "sim/windows/utf8.h"
 
 // pluginPath in UTF-8.
-extern "C" __declspec(dllimport) int tarrowPlay(const char* scene, const char* pluginPath,
+extern "C" __declspec(dllimport) int tarrowPlay(const char* scenario, const char* pluginPath,
                                                 const char* settingsNote, int flags);
 // msvcrt's own split of the wide command line, as a wmain receives it; the name is msvcrt's.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards, void* startup);
-extern "C" __declspec(dllimport) void tarrowListScenes();
+extern "C" __declspec(dllimport) void tarrowListScenarios();
 
 namespace {
 
 constexpr int playCompare = 1, playFast = 2, playMachine = 4;
 
-// All of the help on one stream: the scene list comes from the DLL on stdout.
+// All of the help on one stream: the scenario list comes from the DLL on stdout.
 void help() {
-    printf("usage: tarrow-run [options] [SCENE]\n"
+    printf("usage: tarrow-run [options] [SCENARIO | FILE.scn]\n"
            "  --game DIR     the game folder: made if missing, and the current directory from then on\n"
            "  --asi FILE     copy FILE into the game folder first\n"
            "  --ini FILE     copy FILE into the game folder as KelmTarrow.ini first\n"
            "  --plugin FILE  load FILE wherever it is, not the .asi in the game folder\n"
-           "  --no-plugin    play the scene without the plugin\n"
+           "  --no-plugin    play the scenario without the plugin\n"
            "  --compare      play it without the plugin first and report both\n"
            "  --fast         do not pace the frames in real time\n"
            "  --machine      print key=value lines for tests instead of the report\n"
            "  --help         print this\n"
-           "Without --plugin, the one .asi in the game folder is loaded. The scenes (default demo):\n");
+           "Without --plugin, the one .asi in the game folder is loaded. The built-in scenarios (default "
+           "demo):\n");
     fflush(stdout);
-    tarrowListScenes();
+    tarrowListScenarios();
 }
 
 int misused() {
-    fprintf(stderr, "tarrow-run: tarrow-run --help lists the options and the scenes\n");
+    fprintf(stderr, "tarrow-run: tarrow-run --help lists the options and the scenarios\n");
     return 2;
 }
 
@@ -88,7 +89,7 @@ int main() {
         argvList.push_back(arg.data());
     argvList.push_back(nullptr);
     char** argv = argvList.data();
-    const char* scene = "demo";
+    const char* scenario = "demo";
     std::string game, asi, ini, plugin;
     bool noPlugin = false;
     int flags = 0;
@@ -147,7 +148,7 @@ int main() {
         }
     }
     if (argc - optind > 1) return misused();
-    if (optind < argc) scene = argv[optind];
+    if (optind < argc) scenario = argv[optind];
 
     if (!game.empty()) {
         CreateDirectoryW(wideOf(game).c_str(), nullptr);
@@ -179,5 +180,5 @@ int main() {
     const char* settings = GetFileAttributesW(L".\\KelmTarrow.ini") != INVALID_FILE_ATTRIBUTES
                                ? "KelmTarrow.ini in the game folder"
                                : "no KelmTarrow.ini in the game folder, so every setting at its default";
-    return tarrowPlay(scene, noPlugin ? nullptr : plugin.c_str(), settings, flags);
+    return tarrowPlay(scenario, noPlugin ? nullptr : plugin.c_str(), settings, flags);
 }

@@ -5,6 +5,7 @@
 
 #include "core/roster.h"
 #include "core/shared_state.h"
+#include "governor.h"
 #include "host/native_call.h"
 #include "host/natives.h"
 #include "host/platform.h"
@@ -13,7 +14,7 @@ constexpr int32_t healthInterval = 5000; // a healthy verdict lapses after this 
 constexpr int32_t growInterval = 25;
 constexpr int32_t shrinkInterval = 100;
 
-static const char loadingMessage[] = "Tarrow Initializing...";
+const char loadingMessage[] = "Tarrow Initializing...";
 
 // An interval timer on the game clock, measured from its first check after it last fired.
 struct Stopwatch {

@@ -2,6 +2,9 @@
 #pragma once
 #include <stdint.h>
 
+// A held landmark is released beyond this distance from the player, whatever the zone.
+constexpr float landmarkReleaseDistance = 1200.0f;
+
 // The members: three by hash, the rest by the name the game hashes. Each count is the list's own.
 inline constexpr uint32_t landmarkNumericHashes[] = {0x8AA70458, 0x495A98E9, 0x1308875C};
 

@@ -9,8 +9,6 @@
 #include "landmark_models.h"
 #include "sweep.h"
 
-constexpr float landmarkReleaseDistance = 1200.0f;
-
 static EntityHandle objectHandles[handleCapacity];
 
 // Asked once per pass, in place of the player's position.

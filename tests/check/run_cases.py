@@ -305,7 +305,7 @@ def main():
     if not options.wine:
         # A simulation with --ini warns as --print-settings does (both load through loadSettings).
         i, case = next((i, c) for i, c in enumerate(cases) if c["warn"] and not c["arg"])
-        scenario = os.path.join(root, "tools", "tarrow-sim", "scenarios", "fast-travel.scn")
+        scenario = os.path.join(root, "scenarios", "fast-travel.scn")
         run = subprocess.run([options.sim, "--no-progress", "--out", work, "--ini",
                               os.path.join(work, f"case{i:02d}", "KelmTarrow.ini"), scenario],
                              capture_output=True, text=True)

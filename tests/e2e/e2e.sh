@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of the shipped KelmTarrow.asi: the stand-in ScriptHookRDR2.dll loads it under
-# Wine from a game folder, plays a scene (scenes/) and prints a key=value report, which the
-# checks below read. Every check that fails is printed with what was seen; any failure fails.
+# Wine from a game folder, plays a scenario (scenarios/) and prints a key=value report, which the
+# checks below read. They keep to what only the real DLL under a real loader shows; the rules of
+# holding and releasing are the unit tests' and tests/scenario_rules_test.cpp's. Every check that
+# fails is printed with what was seen; any failure fails.
 #
 #   tests/e2e/e2e.sh TEST      (TEST: one of the functions named test_* below, or prefix)
 #
@@ -365,7 +367,8 @@ test_loading() {
     install_plugin "$game"
     play "$game" loading --fast loading
     expect "messages handed to the game" "$(count notice run=plugin)" 1
-    expect "the message" "$(lines notice run=plugin | field text)" "Tarrow Initializing..."
+    expect "the message" "$(lines notice run=plugin | field text)" \
+        "$(sed -n 's/^const char loadingMessage\[\] = "\(.*\)";$/\1/p' "$root/src/governor/governor.cpp")"
     within "  ... handed while the game loads (0-3000 ms)" "$(lines notice run=plugin | field gameMs)" 0 2999
     expect "enumerations while loading" "$(one window enumerations run=plugin name=loading)" 0
     expect "enumerations while the guard is up and the world not ready" "$(one window enumerations run=plugin name=guard)" 0
@@ -376,64 +379,6 @@ test_loading() {
         check "tracker $i enumerates first after loading ($first ms)" test "$first" -ge 3000
     done
     expect "the governor enumerates nothing" "$(one script enumerates run=plugin index=5)" none
-    finish
-}
-
-# Holds and releases, category by category, against the default ranges (governor off, so they
-# stay put, and frames need not be paced).
-test_categories() {
-    need_builds
-    local game
-    game=$(new_folder game)
-    install_plugin "$game"
-    printf '[PERFORMANCE]\nShould_Use_Lowest_Acceptable_FPS=0\n' >"$game/KelmTarrow.ini"
-    play "$game" categories --fast demo
-    local step
-    step=$(one run step run=plugin)
-    # Every thing against the rules; the awk prints one line per broken rule.
-    local broken
-    broken=$(lines thing run=plugin | awk -v step="$step" '
-        function f(k,   j) { for (j = 2; j <= NF; j++) if (index($j, k "=") == 1) return substr($j, length(k) + 2); return "" }
-        {
-            id = f("id"); sort = f("sort"); zone = f("zone"); min = f("minDist") + 0; holds = f("holds") + 0
-            add = (sort == "horse") ? 30 : 60
-            keepable = sort != "person" && !(sort == "horse" && zone == "town")
-            if (!keepable) { if (holds) print id, sort, zone, "held, though never to be kept"; next }
-            if (min <= add && holds != 1) print id, sort, "came within", min, "but was held", holds, "times"
-            if (min > add && holds) print id, sort, "held, though never nearer than", min
-            if (!holds) next
-            if (f("heldDist") + 0 > add) print id, sort, "held at", f("heldDist"), "beyond the add range"
-            range = (sort == "sign") ? 1200 : (sort == "horse") ? 600 : (zone == "town") ? 300 : 600
-            by = (sort == "corpse" || sort == "horse") ? "pedRelease" : (sort == "wagon") ? "vehicleRelease" : "objectRelease"
-            if (f("releases") + 0 > 0) {
-                d = f("releasedDist") + 0
-                if (d <= range || d > range + step + 0.01) print id, sort, zone, "released at", d, "not just beyond", range
-                if (f("releasedBy") != by) print id, sort, "released by", f("releasedBy"), "not", by
-                if (f("cleared") + 0 && f("clearedMs") + 0 < f("releasedMs") + 0) print id, sort, "cleared before its release"
-            } else {
-                if (f("heldAtEnd") + 0 != 1) print id, sort, "neither released nor held at the end"
-                if (f("maxHeldDist") + 0 > range) print id, sort, "kept at", f("maxHeldDist"), "beyond", range
-            }
-        }')
-    expect "things that broke a rule" "${broken:-none}" none
-    local sort
-    for sort in weapon corpse object sign wagon horse; do
-        check "$sort: held and later released" test "$(lines thing run=plugin sort=$sort | awk '/ releases=[1-9]/' | grep -c .)" -gt 0
-    done
-    check "in a town: released just beyond 300" test "$(lines thing run=plugin zone=town sort=weapon | awk '/ releases=1 /' | grep -c .)" -gt 0
-    check "in the wilderness: released just beyond 600" test "$(lines thing run=plugin zone=wild sort=corpse | awk '/ releases=1 /' | grep -c .)" -gt 0
-    check "a sign released just beyond 1200" test "$(lines thing run=plugin sort=sign | awk '/ releases=1 /' | grep -c .)" -gt 0
-    local camp_sign
-    camp_sign=$(lines thing run=plugin sort=sign place=camp)
-    check "a sign kept at $(field maxHeldDist <<<"$camp_sign"), beyond the wilderness range, to the end" \
-        awk -v d="$(field maxHeldDist <<<"$camp_sign")" -v e="$(field heldAtEnd <<<"$camp_sign")" 'BEGIN { exit !(d > 600 && d <= 1200 && e == 1) }'
-    expect "the horse in town is never held" "$(one thing holds run=plugin sort=horse zone=town)" 0
-    expect "people are never held" "$(lines thing run=plugin sort=person | awk '/ holds=0 /' | grep -c .)" 2
-    # The player's horse: the game holds it at the start; the plugin releases it and never holds it.
-    expect "the player's horse was held by the game at the start" "$(one playershorse heldAtStart run=plugin)" 1
-    expect "the player's horse: holds by the plugin" "$(one playershorse holds run=plugin)" 0
-    within "the player's horse: released at once (ms)" "$(one playershorse firstReleaseMs run=plugin)" 0 50
-    expect "the player's horse is not held at the end" "$(one playershorse heldAtEnd run=plugin)" 0
     finish
 }
 
@@ -455,7 +400,9 @@ test_unload_while_sleeping() {
     finish
 }
 
-# The demo as make shows it: the same world and ride without the plugin and with it.
+# The demo as make shows it: the same world and ride without the plugin and with it. Under a real
+# loader the plugin holds and releases something of every kind, paced in real time, and prints its
+# FPS lines; the rules each release keeps are the unit tests' and tests/scenario_rules_test.cpp's.
 test_demo() {
     need_builds
     local game
@@ -464,41 +411,17 @@ test_demo() {
     play "$game" demo --compare demo
     expect "the ride without the plugin" "$(count run run=baseline plugin=0)" 1
     within "real milliseconds of the ride with the plugin: paced, not played at once" "$(one run realMs run=plugin)" 16500 30000
-    # Without the plugin the game clears what the player passes, well within the town range.
-    local keepable=" sort=(weapon|corpse|object|sign|wagon) | sort=horse zone=wild "
-    local near_clears
-    near_clears=$(lines thing run=baseline | grep -E "$keepable" | awk '/ cleared=1 / { for (j = 2; j <= NF; j++) if ($j ~ /^clearedDist=/) if (substr($j, 13) + 0 < 300) n++ } END { print n + 0 }')
-    expect "without the plugin: things cleared within 300 units of the player" "$near_clears" \
-        "$(lines thing run=baseline | grep -E "$keepable" | grep -c .)"
     local sort
-    for sort in weapon corpse object sign wagon horse; do
+    for sort in weapon corpse object landmark wagon horse; do
         check "with the plugin: $sort held" test "$(lines thing run=plugin sort=$sort | awk '!/ holds=0 /' | grep -c .)" -gt 0
+        check "with the plugin: $sort released" test "$(lines thing run=plugin sort=$sort | awk '!/ releases=0 /' | grep -c .)" -gt 0
     done
-    expect "with the plugin: held things cleared while held" \
-        "$(lines thing run=plugin | awk '/ cleared=1 / && !/ holds=0 / && / releases=0 /' | grep -c . || true)" 0
-    expect "with the plugin: released things cleared nearer than 300 units" \
-        "$(lines thing run=plugin | awk '/ cleared=1 / && / releases=1 / { for (j = 2; j <= NF; j++) if ($j ~ /^clearedDist=/ && substr($j, 13) + 0 < 300) print }' | grep -c . || true)" 0
     local counts
     counts=$(lines output run=plugin | field text | sed 's/FPS: //' | tr '\n' ' ')
     within "FPS lines" "$(count output run=plugin)" 15 18
     check "counts near 60 while healthy, near 20 while poor ($counts)" awk -v c="$counts" 'BEGIN {
         n = split(c, v, " "); for (i = 2; i <= 10; i++) if (v[i] < 45) exit 1
         for (i = n - 3; i <= n; i++) if (v[i] > 25) exit 1 }'
-    local wild1 wild2
-    wild1=$(lines probe run=plugin | sed -n 1p | field wild)
-    wild2=$(lines probe run=plugin | sed -n 2p | field wild)
-    within "the wilderness range after the healthy ride" "$wild1" 585 600
-    # The poor stretch shrinks the range only once the last good verdict has lapsed: 5 s after the
-    # last line above Lowest_Acceptable_FPS (30) at the latest. Where the calendar's seconds fall
-    # decides when that line comes, so the bound is worked out from it: from the lapse on, one step
-    # every 150 ms at 20 fps (100 ms intervals of 50 ms frames), less a step for the frames between.
-    local last_good probe_at steps
-    last_good=$(lines output run=plugin | awk '{ n = $0; sub(/.* text=FPS: /, "", n); if (n + 0 > 30) { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) t = substr($j, 8) } } END { print t + 0 }')
-    probe_at=$(lines probe run=plugin | sed -n 2p | field atMs)
-    steps=$(((probe_at - last_good - 5000 - 150) / 150 - 1))
-    ((steps < 0)) && steps=0
-    within "the wilderness range after 6 s at 20 fps (last good line at ${last_good} ms)" "$wild2" 300 $((600 - steps))
-    expect "the town range both times" "$(lines probe run=plugin | field town | tr '\n' ' ')" "300 300 "
     finish
 }
 

@@ -1,53 +1,35 @@
-// The scenes on Linux, with the plugin's code linked in where the Windows runner loads the DLL.
-// The calendar clock follows the game clock, so frames need no pacing and a scene plays at once.
+// The scenario player on Linux, with the plugin's code linked in where the Windows runner loads the
+// DLL. The calendar clock follows the game clock, so frames need no pacing and a scenario plays at
+// once.
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "scenes/scene.h"
-#include "sim/sim.h"
-#include "core/entry.h"
-#include "core/plugin_state.h"
-#include "core/shared_state.h"
+#include <string>
+
+#include "player/linked_plugin.h"
 
 namespace {
-
-int moduleTag;
-constexpr int64_t calendarStart = 1000000;
-
-ModuleHandle loadPlugin(void*) {
-    ModuleHandle module = reinterpret_cast<ModuleHandle>(&moduleTag);
-    resetPluginState(settingsPath); // as a fresh load of the module, from the current directory
-    DllMain(module, DLL_PROCESS_ATTACH, nullptr);
-    return module;
-}
-
-bool unloadPlugin(void*, ModuleHandle module) {
-    DllMain(module, DLL_PROCESS_DETACH, nullptr);
-    return true;
-}
-
-void beforeFrame(void*, int32_t gameTime) {
-    sim::setCalendarSeconds(calendarStart + gameTime / 1000);
-}
 
 void live(void*, const char* text) {
     fprintf(stderr, "%s\n", text);
 }
 
 [[noreturn]] void usage(const char* program) {
-    fprintf(stderr, "usage: %s [--machine] [--compare] [--no-plugin] [--fast] [SCENE]\nscenes:\n", program);
-    scenes::listScenes(stderr);
+    fprintf(stderr,
+            "usage: %s [--machine] [--compare] [--no-plugin] [--fast] [SCENARIO | FILE.scn]\nscenarios:\n",
+            program);
+    player::listScenarios(stderr);
     exit(2);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    scenes::SceneOptions options;
+    player::ShowOptions options;
     options.paced = false;
-    options.pluginName = "the plugin's code, linked in";
-    options.settingsNote = "./KelmTarrow.ini if there is one";
+    options.names.plugin = "the plugin's code, linked in";
+    options.names.settings = "./KelmTarrow.ini if there is one";
     enum { Machine = 1, Compare, NoPlugin, Fast };
     const option longOptions[] = {
         {"machine", no_argument, nullptr, Machine},
@@ -67,12 +49,18 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - optind > 1) usage(argv[0]);
-    if (optind < argc) options.scene = argv[optind];
-    scenes::SceneHooks hooks;
-    hooks.loadPlugin = loadPlugin;
-    hooks.unloadPlugin = unloadPlugin;
-    hooks.beforeFrame = beforeFrame;
+    std::string name = optind < argc ? argv[optind] : "demo";
+    player::Scenario scenario;
+    std::string error;
+    bool isFile = name.find('/') != std::string::npos || name.find('.') != std::string::npos;
+    if (!(isFile ? player::loadScenario(name, &scenario, &error)
+                 : player::builtInByName(name.c_str(), &scenario, &error))) {
+        fprintf(stderr, "%s\n", error.c_str());
+        usage(argv[0]);
+    }
+    player::LinkedPlugin plugin{player::pluginSettingsFile};
+    player::Hooks hooks = player::linkedPluginHooks(&plugin);
+    hooks.pluginView = nullptr; // what the host sees, as under Wine
     if (!options.machine) hooks.live = live;
-    sim::setCalendarSeconds(calendarStart);
-    return scenes::playScene(options, hooks, stdout);
+    return player::show(scenario, options, hooks, stdout);
 }

@@ -11,22 +11,33 @@
 
 #include "core/shared_state.h"
 #include "host/natives.h"
+#include "sim/categories.h"
 #include "sim/coroutine.h" // the running script: how the soak tells the six apart
 #include "trackers/horse_tracker.h"
+#include "trackers/landmark_models.h"
 #include "trackers/vehicle_tracker.h"
 #include "world.h"
 
 namespace soak {
 
+namespace {
+
+// A tracker's row from the categories, with the soak's own range of indices of what it lists.
+ScriptRow trackerRow(int script, int first, int end) {
+    const sim::CategoryRow& row = sim::categoryRows[sim::categoryOfScript(script)];
+    return ScriptRow{row.tracker, row.enumerated,
+                     row.release, first,
+                     end,         row.horseAddRange ? &sharedState.horseAddRange : &sharedState.addRange};
+}
+
+} // namespace
+
 const ScriptRow scriptRows[ScriptCount] = {
-    {"object tracker", sim::Kind::Object, native::objectRelease, firstObject, firstPickup,
-     &sharedState.addRange},
-    {"corpse tracker", sim::Kind::Ped, native::pedRelease, firstPed, firstVehicle, &sharedState.addRange},
-    {"weapon tracker", sim::Kind::Pickup, native::objectRelease, firstPickup, firstPed,
-     &sharedState.addRange},
-    {"vehicle tracker", sim::Kind::Vehicle, native::vehicleRelease, firstVehicle, entityCount,
-     &sharedState.addRange},
-    {"horse tracker", sim::Kind::Ped, native::pedRelease, firstPed, firstVehicle, &sharedState.horseAddRange},
+    trackerRow(ObjectScript, firstObject, firstPickup),
+    trackerRow(CorpseScript, firstPed, firstVehicle),
+    trackerRow(WeaponScript, firstPickup, firstPed),
+    trackerRow(VehicleScript, firstVehicle, entityCount),
+    trackerRow(HorseScript, firstPed, firstVehicle),
     {"governor", sim::Kind::Ped, 0, 0, 0, nullptr}, // lists nothing
 };
 

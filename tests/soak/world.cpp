@@ -11,7 +11,7 @@
 
 #include "core/shared_state.h"
 #include "host/natives.h"
-#include "trackers/landmark_models.h"
+#include "sim/things.h"
 
 namespace soak {
 
@@ -60,7 +60,6 @@ Episodes episodes;
 namespace {
 
 constexpr float mapHalfWidth = 4000;
-std::vector<uint32_t> landmarkHashes;
 
 const sim::Town towns[] = {{-2500, -2000, 300}, {-600, 900, 220},  {1500, 1500, 400},
                            {2600, -1200, 180},  {300, -2800, 260}, {-3000, 2500, 350}};
@@ -99,6 +98,15 @@ Vector3 intoATown() {
     return around(Vector3{town.x, town.y, 0}, 0, town.radius * 0.9f);
 }
 
+// The builder's kind for the soak's entity at this index; the soak then draws the answers that
+// make it what it is this time (a ped may be a corpse, a horse or neither).
+sim::ThingKind thingKindOf(int index) {
+    return index < firstPickup    ? sim::ThingKind::LooseObject
+           : index < firstPed     ? sim::ThingKind::Weapon
+           : index < firstVehicle ? sim::ThingKind::Person
+                                  : sim::ThingKind::Wagon;
+}
+
 // A new life for an entity: listed or not, somewhere, held by nobody or by someone else.
 void respawn(int index) {
     sim::Entity& entity = entityAt(index);
@@ -112,14 +120,11 @@ void respawn(int index) {
     entity.listed = chance(0.85);
     entity.held = chance(0.1);
     entity.excluded = chance(0.08) ? (chance(0.5) ? 1 : 1ull << 33) : 0;
-    EntityHandle handle = entity.handle;
-    sim::Kind kind = entity.kind;
-    entity = sim::Entity{.handle = handle,
-                         .kind = kind,
-                         .position = entity.position,
-                         .held = entity.held,
-                         .excluded = entity.excluded,
-                         .listed = entity.listed};
+    const sim::Entity was = entity;
+    entity = sim::makeThing(thingKindOf(index), was.handle, was.position);
+    entity.held = was.held;
+    entity.excluded = was.excluded;
+    entity.listed = was.listed;
     t = Traits{};
     if (index < firstPickup) {
         entity.filterFirst = chance(0.05);
@@ -130,10 +135,10 @@ void respawn(int index) {
         entity.skipLast = chance(0.15);
         double model = unit();
         t.landmark = model < 0.2;
-        entity.model =
-            t.landmark ? landmarkHashes[static_cast<size_t>(below(static_cast<int>(landmarkHashes.size())))]
-            : model < 0.25 ? excludedModel
-                           : 0x5A000000u + static_cast<uint32_t>(below(200));
+        entity.model = t.landmark     ? sim::landmarkHashes()[static_cast<size_t>(
+                                        below(static_cast<int>(sim::landmarkHashes().size())))]
+                       : model < 0.25 ? excludedModel
+                                      : 0x5A000000u + static_cast<uint32_t>(below(200));
     } else if (index < firstPed) {
         entity.model = pickupModel;
     } else if (index < firstVehicle) {
@@ -168,24 +173,16 @@ void setUpWorld(uint64_t seed) {
     w.horseModels = {horseModelPassing};
     w.excludedVehicleModels = {excludedVehicleModel};
     w.playerPosition = intoATown();
-    for (uint32_t hash : landmarkNumericHashes)
-        landmarkHashes.push_back(hash);
-    for (const char* name : landmarkModelNames)
-        landmarkHashes.push_back(sim::modelNameHash(name));
     sim::world().entities.reserve(entityCount + 1);
     for (int i = 0; i < entityCount; ++i) {
-        sim::Kind kind = i < firstPickup    ? sim::Kind::Object
-                         : i < firstPed     ? sim::Kind::Pickup
-                         : i < firstVehicle ? sim::Kind::Ped
-                                            : sim::Kind::Vehicle;
-        sim::addEntity(kind, firstHandle + i, Vector3{0, 0, 0});
+        sim::addThing(thingKindOf(i), firstHandle + i, Vector3{0, 0, 0});
         respawn(i);
     }
-    sim::Entity& excluded = sim::addEntity(sim::Kind::Ped, excludedModelEntity, Vector3{0, 0, 0});
+    sim::Entity& excluded = sim::addThing(sim::ThingKind::Person, excludedModelEntity, Vector3{0, 0, 0});
     excluded.model = excludedModel;
     excluded.pedKind = otherPedKind;
     excluded.listed = false;
-    for (uint32_t hash : landmarkHashes)
+    for (uint32_t hash : sim::landmarkHashes())
         if (hash == excludedModel || (hash >= 0x5A000000u && hash < 0x5A000000u + 200))
             die("a plain model is a landmark");
 }

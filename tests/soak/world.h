@@ -31,7 +31,6 @@ constexpr int32_t otherPedKind = 0x1234;                                // pedKi
 constexpr uint32_t excludedModel = 0x33000001, pickupModel = 0x70000001;
 constexpr uint32_t horseModelPassing = 0x4B4B0001, horseModelFailing = 0x4B4B0002, personModel = 0x11110001;
 constexpr uint32_t vehicleModel = 0x56000001, excludedVehicleModel = 0x56000002;
-constexpr float landmarkReleaseDistance = 1200.0f;
 
 // What the world knows of an entity beyond what sim::Entity answers with.
 struct Traits {

@@ -19,7 +19,6 @@
 #include "run_limits.h"
 #include "map.h"
 #include "report.h"
-#include "scenario.h"
 #include "simulation.h"
 #include "svg.h"
 
@@ -51,10 +50,50 @@ std::string settingsFile() {
 
 // Two runs are kept, for the comparison of two settings files on one ride.
 constexpr int slotCount = 2;
+
+// The map's state at a row, small: what each thing's fate on the map needs, a byte each.
+struct Moment {
+    double time;
+    float playerX, playerY;
+    int townRange, wildernessRange;
+    std::vector<uint8_t> things;
+};
+enum MomentBit : uint8_t { Appeared = 1, Held = 2, EverHeld = 4, EverNear = 8, Cleared = 16 };
+
+Moment momentOf(const Snapshot& shot) {
+    Moment moment{shot.time, shot.playerX, shot.playerY, shot.townRange, shot.wildernessRange, {}};
+    moment.things.reserve(shot.things.size());
+    for (const ThingRun& thing : shot.things)
+        moment.things.push_back(static_cast<uint8_t>(
+            (thing.appeared ? Appeared : 0) | (thing.held ? Held : 0) | (thing.everHeld ? EverHeld : 0) |
+            (thing.everNear ? EverNear : 0) | (thing.cleared ? Cleared : 0)));
+    return moment;
+}
+
+Snapshot snapshotOf(const Moment& moment) {
+    Snapshot shot;
+    shot.time = moment.time;
+    shot.playerX = moment.playerX;
+    shot.playerY = moment.playerY;
+    shot.townRange = moment.townRange;
+    shot.wildernessRange = moment.wildernessRange;
+    shot.things.resize(moment.things.size());
+    for (size_t i = 0; i < moment.things.size(); ++i) {
+        uint8_t bits = moment.things[i];
+        ThingRun& thing = shot.things[i];
+        thing.appeared = bits & Appeared;
+        thing.held = bits & Held;
+        thing.everHeld = bits & EverHeld;
+        thing.everNear = bits & EverNear;
+        thing.cleared = bits & Cleared;
+    }
+    return shot;
+}
+
 struct Slot {
     Scenario scenario;
     SimulationRun run;
-    std::vector<Snapshot> moments; // every momentStride-th row's moment
+    std::vector<Moment> moments; // every momentStride-th row's
     size_t momentStride = 1;
     bool filled = false;
 };
@@ -203,7 +242,7 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
         failure(error, line);
         return;
     }
-    if (!parseScenario(text, name, &slot.scenario, &error)) {
+    if (!player::parseScenario(text, name, &slot.scenario, &error)) {
         // "name:line: why": the page shows the line beside the text, so the message is the why.
         int at = lineOf(error, name);
         std::string prefix = name + ":" + std::to_string(at) + ": ";
@@ -221,8 +260,8 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
         return;
     }
 
-    // Every row's moment would be rows times entities stories: keep every stride-th within a budget.
-    constexpr double storyBudget = 4e6;
+    // Every row's moment would be rows times things bytes: keep every stride-th within a budget.
+    constexpr double storyBudget = 16e6;
     double rows = slot.scenario.duration * 10 + 1;
     double stories = rows * static_cast<double>(slot.scenario.entities.size());
     slot.momentStride = stories > storyBudget ? static_cast<size_t>(stories / storyBudget) + 1 : 1;
@@ -230,7 +269,7 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
     Observer observer;
     observer.progress = [](double done) { reportProgress(done); };
     observer.moment = [&](const Snapshot& shot) {
-        if (rowIndex++ % slot.momentStride == 0) slot.moments.push_back(shot);
+        if (rowIndex++ % slot.momentStride == 0) slot.moments.push_back(momentOf(shot));
     };
     if (!runScenario(slot.scenario, path, slot.scenario.mapAt, observer, &slot.run, &error)) {
         failure(error, 0);
@@ -263,16 +302,17 @@ TARROW_EXPORT const char* tarrowMoment(int slotIndex, double time) {
         return answer.c_str();
     }
     Slot& slot = slots[slotIndex];
-    Snapshot* moment = nullptr;
-    if (time >= 0 && !slot.moments.empty()) {
+    Snapshot kept;
+    bool atMoment = time >= 0 && !slot.moments.empty();
+    if (atMoment) {
         size_t index = static_cast<size_t>(llround(time * 10)) / slot.momentStride;
-        moment = &slot.moments[index < slot.moments.size() ? index : slot.moments.size() - 1];
-        std::swap(slot.run.snapshot, *moment); // both pictures draw the run's snapshot
+        kept = snapshotOf(slot.moments[index < slot.moments.size() ? index : slot.moments.size() - 1]);
+        std::swap(slot.run.snapshot, kept); // both pictures draw the run's snapshot
     }
     appendString(answer, mapSvg(slot.scenario, slot.run));
     answer += ",\"chart\":";
     appendString(answer, chartSvg(slot.scenario, slot.run));
     answer += '}';
-    if (moment) std::swap(slot.run.snapshot, *moment);
+    if (atMoment) std::swap(slot.run.snapshot, kept);
     return answer.c_str();
 }

@@ -78,16 +78,16 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
     }
 
     // What became of each category's entities: kept at some time, and where they are at the end.
-    int fates[CategoryCount][6] = {};
-    int present[CategoryCount] = {}, everKept[CategoryCount] = {};
+    int fates[categoryCount][6] = {};
+    int present[categoryCount] = {}, everKept[categoryCount] = {};
     for (size_t i = 0; i < run.final.size(); ++i) {
-        int category = categoryOf(scenario.entities[i].type);
-        if (category >= CategoryCount) continue;
+        int category = sim::categoryOf(scenario.entities[i].kind);
+        if (category >= categoryCount) continue;
         ++present[category];
         everKept[category] += run.final[i].everHeld ? 1 : 0;
         ++fates[category][static_cast<int>(run.final[i].fate())];
     }
-    for (int c = 0; c < CategoryCount; ++c) {
+    for (int c = 0; c < categoryCount; ++c) {
         if (present[c] == 0) continue;
         const int* f = fates[c];
         line.clear();
@@ -95,7 +95,7 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
             line,
             "%s: %d in all, %d of them kept at some time. At the end %d kept, %d handed back, %d cleared by "
             "the game",
-            categoryNames[c], present[c], everKept[c], f[static_cast<int>(Fate::Held)],
+            categoryRows[c].name, present[c], everKept[c], f[static_cast<int>(Fate::Held)],
             f[static_cast<int>(Fate::Released)], f[static_cast<int>(Fate::Cleared)]);
         if (int near = f[static_cast<int>(Fate::NearNeverHeld)])
             appendf(line, ", %d near but never kept", near);

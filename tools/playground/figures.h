@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "scenario.h"
 #include "simulation.h"
 
 namespace tarrowsim {

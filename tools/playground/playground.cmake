@@ -6,13 +6,15 @@ set(playground_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground)
 set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 set(check_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-check)
 
-# What tarrow-sim links in the Linux build (its tool, the plugin with its state, the stand-in host,
-# the settings reader and the check), with the coroutines on Emscripten's fibers.
+# What tarrow-sim links in the Linux build (its tool, the scenario player with the plugin and its
+# state, the stand-in host, the settings reader and the check), with the coroutines on Emscripten's
+# fibers.
 add_executable(tarrow-engine
     ${plugin_sources} src/core/plugin_state.cpp
     ${sim_sources} sim/coroutine_emscripten.cpp sim/platform_linux.cpp
+    ${player_sources} player/linked_plugin.cpp
     src/host/profile_reader.cpp src/host/platform_linux_settings.cpp
-    ${tarrow_sim_dir}/scenario.cpp ${tarrow_sim_dir}/settings_file.cpp ${tarrow_sim_dir}/simulation.cpp
+    ${tarrow_sim_dir}/settings_file.cpp ${tarrow_sim_dir}/simulation.cpp
     ${tarrow_sim_dir}/report.cpp ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp
     ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp ${check_dir}/check_linux.cpp
     ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
@@ -39,13 +41,13 @@ set_target_properties(tarrow-engine PROPERTIES SUFFIX ".js")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page_sources ${playground_dir}/page/page.html ${playground_dir}/page/page.css ${playground_dir}/page/page.js
     ${playground_dir}/page/worker.js ${CMAKE_CURRENT_SOURCE_DIR}/dist/KelmTarrow.ini
-    ${tarrow_sim_dir}/scenarios/governor-off.ini)
-file(GLOB page_rides CONFIGURE_DEPENDS ${playground_dir}/rides/*.scn ${tarrow_sim_dir}/scenarios/*.scn)
+    ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/governor-off.ini)
+file(GLOB page_rides CONFIGURE_DEPENDS ${playground_dir}/rides/*.scn ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/*.scn)
 set(page ${CMAKE_BINARY_DIR}/Tarrow-playground.html)
 add_custom_command(OUTPUT ${page}
     COMMAND ${Python3_EXECUTABLE} ${playground_dir}/make_page.py --out ${page}
         --engine $<TARGET_FILE:tarrow-engine> --page ${playground_dir}/page
-        --ini ${CMAKE_CURRENT_SOURCE_DIR}/dist/KelmTarrow.ini --compare-ini ${tarrow_sim_dir}/scenarios/governor-off.ini
+        --ini ${CMAKE_CURRENT_SOURCE_DIR}/dist/KelmTarrow.ini --compare-ini ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/governor-off.ini
         --first town-and-trail --version ${PROJECT_VERSION} ${page_rides}
     DEPENDS tarrow-engine ${page_sources} ${page_rides} ${playground_dir}/make_page.py
     COMMENT "The playground page, one self-contained file"

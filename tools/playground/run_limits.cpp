@@ -42,24 +42,37 @@ bool scenarioWithinLimits(const std::string& text, std::string* error, int* line
     return true;
 }
 
-bool scenarioRunWithinLimits(const Scenario& scenario, std::string* error) {
+bool scenarioRunWithinLimits(const player::Scenario& scenario, std::string* error) {
     if (scenario.duration > maxScenarioSeconds) {
         *error = "the scenario lasts " + std::to_string(static_cast<long long>(ceil(scenario.duration))) +
                  " s; the playground plays at most " + std::to_string(static_cast<int>(maxScenarioSeconds)) +
                  " s (an hour)";
         return false;
     }
+    // A probe lays out the range ladders' pickups; the add ladders' things stand from the start.
+    auto rungs = [](const player::Ladder& ladder) {
+        return ladder.empty() ? 0.0 : ladder.to - ladder.from + 1.0;
+    };
+    double things = static_cast<double>(scenario.entities.size()) + rungs(scenario.weaponAddLadder) +
+                    rungs(scenario.horseAddLadder) +
+                    (scenario.probesAt.empty() ? 0 : rungs(scenario.townLadder) + rungs(scenario.wildLadder));
+    if (things > maxScenarioEntities) {
+        *error = "the scenario has " + std::to_string(static_cast<long long>(things)) +
+                 " things with its ladders; the playground plays at most " +
+                 std::to_string(maxScenarioEntities);
+        return false;
+    }
     double fastest = 60;
-    for (const FrameRatePoint& point : scenario.frameRate)
+    for (const player::FrameRatePoint& point : scenario.frameRate)
         fastest = point.fps > fastest ? point.fps : fastest;
-    double work = scenario.duration * fastest * static_cast<double>(scenario.entities.size());
+    double work = scenario.duration * fastest * things;
     if (work > maxScenarioWork) {
         char message[256];
         snprintf(
             message, sizeof message,
-            "the scenario asks for about %.0f million entity-frames (%zu entities over up to %.0f frames); "
+            "the scenario asks for about %.0f million entity-frames (%.0f entities over up to %.0f frames); "
             "the playground plays at most %.0f million",
-            work / 1e6, scenario.entities.size(), scenario.duration * fastest, maxScenarioWork / 1e6);
+            work / 1e6, things, scenario.duration * fastest, maxScenarioWork / 1e6);
         *error = message;
         return false;
     }

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "scenario.h"
+#include "player/scenario.h"
 
 namespace tarrowsim {
 
@@ -16,7 +16,7 @@ constexpr double maxScenarioWork = 1e9;
 // Before parsing: the text's size and the entities its lines ask for (the parser would make them
 // all first). False with the message, and the line that passes a limit (0: none).
 bool scenarioWithinLimits(const std::string& text, std::string* error, int* line);
-// After parsing: the length of the run and its work.
-bool scenarioRunWithinLimits(const Scenario& scenario, std::string* error);
+// After parsing: the length of the run, its things (the probes' ladders too) and its work.
+bool scenarioRunWithinLimits(const player::Scenario& scenario, std::string* error);
 
 } // namespace tarrowsim

@@ -132,9 +132,10 @@ struct Chart {
                 right + 80, top + height - 4);
     }
 
-    void phases(const std::vector<Phase>& list, double top, double bottom, const char* fill) {
-        for (const Phase& ph : list) {
-            double from = std::clamp(ph.from, 0.0, duration), to = std::clamp(ph.to, 0.0, duration);
+    void phases(const std::vector<sim::Phase>& list, double top, double bottom, const char* fill) {
+        for (const sim::Phase& ph : list) {
+            double from = std::clamp(ph.fromMs / 1000.0, 0.0, duration);
+            double to = std::clamp(ph.toMs / 1000.0, 0.0, duration);
             if (to <= from) continue;
             appendf(out, "<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
                     x(from), top, x(to) - x(from), bottom - top, fill);
@@ -145,6 +146,9 @@ struct Chart {
 } // namespace
 
 std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
+    std::vector<sim::Phase> loadingPhases, guardPhases;
+    for (const sim::Phase& phase : scenario.phases)
+        (phase.guard ? guardPhases : loadingPhases).push_back(phase);
     const Settings& set = run.settings;
     Chart c;
     c.duration = scenario.duration;
@@ -153,7 +157,7 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     int heldHigh = 1;
     for (const Sample& s : run.samples) {
         fpsHigh = std::max({fpsHigh, s.fps, static_cast<double>(s.fpsCounted)});
-        for (int k = 0; k < CategoryCount; ++k)
+        for (int k = 0; k < categoryCount; ++k)
             heldHigh = std::max(heldHigh, s.held[k]);
     }
     double rangeHigh = std::max({set.townCeiling, set.wildernessCeiling, 300}) * 1.12;
@@ -167,7 +171,7 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
 
     // The notes under the chart, each shown only where the run has what it explains.
     std::vector<std::string> notes;
-    if (!scenario.loading.empty()) {
+    if (!loadingPhases.empty()) {
         notes.push_back(
             "While the game loads, Tarrow looks only every 10 s: each FPS line then counts 1 (its own "
             "frame), and so does the first after the loading.");
@@ -193,8 +197,8 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
             set.wildernessCeiling, set.addRange, set.horseAddRange);
 
     // Loading and guard phases behind everything.
-    c.phases(scenario.loading, fps.top, bottom, loadingShade);
-    c.phases(scenario.guard, fps.top, bottom, guardShade);
+    c.phases(loadingPhases, fps.top, bottom, loadingShade);
+    c.phases(guardPhases, fps.top, bottom, guardShade);
 
     // The map's moment.
     if (run.snapshot.time < scenario.duration) {
@@ -243,13 +247,13 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     c.legend(ranges, 2, "#888", "6,4", "as set (ceiling)");
 
     c.frame(held, "Held entities", "count");
-    for (int k = 0; k < CategoryCount; ++k) {
+    for (int k = 0; k < categoryCount; ++k) {
         char id[32], label[64];
-        snprintf(id, sizeof id, "held-%s", categoryNames[k]);
-        snprintf(label, sizeof label, "%s%s", categoryNames[k], set.track[k] ? "" : " (off)");
+        snprintf(id, sizeof id, "held-%s", categoryRows[k].name);
+        snprintf(label, sizeof label, "%s%s", categoryRows[k].name, set.track[k] ? "" : " (off)");
         c.series(
             id, held, run, 0, [k](const Sample& s) { return static_cast<double>(s.held[k]); },
-            categoryColours[k], 2, nullptr, 2.0 * (k - (CategoryCount - 1) / 2.0));
+            categoryColours[k], 2, nullptr, 2.0 * (k - (categoryCount - 1) / 2.0));
         c.legend(held, k, categoryColours[k], nullptr, label);
     }
 
@@ -266,7 +270,7 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
             (c.left + c.right) / 2, bottom + 36);
     // What the shading means (where the run has any), and the notes.
     double ky = bottom + 58, kx = c.left;
-    auto shadeKey = [&](const std::vector<Phase>& phases, const char* fill, const char* meaning) {
+    auto shadeKey = [&](const std::vector<sim::Phase>& phases, const char* fill, const char* meaning) {
         if (phases.empty()) return;
         appendf(c.out,
                 "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"12\" fill=\"%s\" stroke=\"#aaa\"/>"
@@ -274,9 +278,9 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
                 kx, ky - 10, fill, kx + 20, ky, meaning);
         kx += 40 + textWidth(meaning);
     };
-    shadeKey(scenario.loading, loadingShade, "the game is loading");
-    shadeKey(scenario.guard, guardShade, "a cutscene or a menu: nothing is kept or handed back");
-    if (scenario.loading.empty() && scenario.guard.empty()) ky -= 16;
+    shadeKey(loadingPhases, loadingShade, "the game is loading");
+    shadeKey(guardPhases, guardShade, "a cutscene or a menu: nothing is kept or handed back");
+    if (loadingPhases.empty() && guardPhases.empty()) ky -= 16;
     for (const std::string& note : notes) {
         ky += 16;
         appendf(c.out,

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "scenario.h"
+#include "player/scenario.h"
 #include "simulation.h"
 
 namespace tarrowsim {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "report.h"
-#include "scenario.h"
+#include "player/scenario.h"
 #include "settings_file.h"
 #include "simulation.h"
 
@@ -50,7 +50,7 @@ const char help[] =
     "  -h, --help            this text\n"
     "\n"
     "The scenario format, the outputs and three example scenarios: tools/tarrow-sim/SCENARIOS.md and\n"
-    "tools/tarrow-sim/scenarios/ in Tarrow's source tree.\n";
+    "scenarios/ in Tarrow's source tree.\n";
 
 int printSettingsOf(const std::string& path) {
     if (access(path.c_str(), F_OK) != 0)
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     }
 
     int fates[6] = {};
-    for (const EntityStory& story : run.final)
+    for (const ThingRun& story : run.final)
         ++fates[static_cast<int>(story.fate())];
     printf("%s: %.1f s of game time in %d frames, %zu entities\n", scenario.name.c_str(), scenario.duration,
            run.frames, run.final.size());

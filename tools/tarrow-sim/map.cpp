@@ -10,6 +10,8 @@
 
 namespace tarrowsim {
 
+using player::ThingKind;
+
 namespace {
 
 const char* fateColour(Fate fate) {
@@ -29,34 +31,37 @@ const char* fateColour(Fate fate) {
 
 // The entity's mark: its shape tells the category, its colour the fate.
 // A hollow mark (white inside, the colour as its outline) stands for something no longer there.
-void mark(std::string& out, EntityType type, double x, double y, const char* colour, bool hollow) {
+void mark(std::string& out, ThingKind kind, double x, double y, const char* colour, bool hollow) {
     std::string paint;
     appendf(paint, "fill=\"%s\" stroke=\"%s\" stroke-width=\"%s\"", hollow ? "#ffffff" : colour,
             hollow ? colour : "#333", hollow ? "1.4" : "0.6");
     const char* p = paint.c_str();
-    switch (type) {
-    case EntityType::Object:
+    switch (kind) {
+    case ThingKind::LooseObject:
         appendf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.2\" %s/>\n", x, y, p);
         break;
-    case EntityType::Landmark:
+    case ThingKind::Landmark:
         appendf(out, "<path d=\"M%.1f %.1fl4.5 4.5l-4.5 4.5l-4.5 -4.5z\" %s/>\n", x, y - 4.5, p);
         break;
-    case EntityType::Weapon:
+    case ThingKind::Weapon:
         appendf(out, "<path d=\"M%.1f %.1fl4 7h-8z\" %s/>\n", x, y - 4.5, p);
         break;
-    case EntityType::Corpse:
+    case ThingKind::Corpse:
         appendf(out, "<path d=\"M%.1f %.1fh2.4v2.6h2.6v2.4h-2.6v2.6h-2.4v-2.6h-2.6v-2.4h2.6z\" %s/>\n",
                 x - 1.2, y - 3.8, p);
         break;
-    case EntityType::Person:
+    case ThingKind::Person:
         appendf(out, "<path d=\"M%.1f %.1fl4 -7h-8z\" %s/>\n", x, y + 4.5, p);
         break;
-    case EntityType::Horse:
+    case ThingKind::Horse:
         appendf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"6.4\" height=\"6.4\" %s/>\n", x - 3.2, y - 3.2, p);
         break;
-    case EntityType::Wagon:
+    case ThingKind::Wagon:
         appendf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"11\" height=\"5.5\" rx=\"1\" %s/>\n", x - 5.5,
                 y - 2.75, p);
+        break;
+    case ThingKind::PlayersHorse: // never an entity of a scenario
+    case ThingKind::Count:
         break;
     }
 }
@@ -106,12 +111,12 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         minY = std::min(minY, y - r);
         maxY = std::max(maxY, y + r);
     };
-    for (const Waypoint& w : scenario.path)
+    for (const sim::Waypoint& w : scenario.path)
         include(w.x, w.y, 0);
-    for (const TownArea& t : scenario.towns)
+    for (const player::TownArea& t : scenario.towns)
         include(t.x, t.y, t.radius);
     for (size_t i = 0; i < scenario.entities.size(); ++i)
-        if (snap.entities[i].appeared) include(scenario.entities[i].x, scenario.entities[i].y, 0);
+        if (snap.things[i].appeared) include(scenario.entities[i].x, scenario.entities[i].y, 0);
     double widest =
         std::max({set.addRange, set.horseAddRange, hasTowns ? snap.townRange : 0, snap.wildernessRange, 0});
     include(snap.playerX, snap.playerY, widest);
@@ -142,7 +147,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     const Fate legendFates[] = {Fate::Held,          Fate::Released,  Fate::Cleared,
                                 Fate::NearNeverHeld, Fate::NeverNear, Fate::NotYetThere};
     int fateCount[6] = {};
-    for (const EntityStory& story : snap.entities)
+    for (const ThingRun& story : snap.things)
         ++fateCount[static_cast<int>(story.fate())];
     std::vector<std::string> fateLabels, ringLabels;
     for (Fate fate : legendFates) {
@@ -198,7 +203,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e6e0cf\"/>\n", mapLeft,
                 sy(y), mapLeft + mapWidth, sy(y));
 
-    for (const TownArea& t : scenario.towns) {
+    for (const player::TownArea& t : scenario.towns) {
         appendf(
             out,
             "<circle class=\"town\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"#ecdcb4\" fill-opacity=\"0.8\" "
@@ -217,8 +222,8 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
                 sy(y2));
     };
     for (size_t i = 1; i < scenario.path.size(); ++i) {
-        const Waypoint& a = scenario.path[i - 1];
-        const Waypoint& b = scenario.path[i];
+        const sim::Waypoint& a = scenario.path[i - 1];
+        const sim::Waypoint& b = scenario.path[i];
         if (b.time == a.time) {
             segment(jumps, a.x, a.y, b.x, b.y);
         } else if (b.time <= snap.time) {
@@ -226,8 +231,8 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         } else if (a.time >= snap.time) {
             segment(ahead, a.x, a.y, b.x, b.y);
         } else {
-            float mx, my;
-            playerPositionAt(scenario, snap.time, &mx, &my);
+            Vector3 at = sim::pathPosition(scenario.path, snap.time);
+            float mx = at.x, my = at.y;
             segment(done, a.x, a.y, mx, my);
             segment(ahead, mx, my, b.x, b.y);
         }
@@ -244,9 +249,9 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
                               Fate::Held};
     for (Fate fate : drawOrder) {
         for (size_t i = 0; i < scenario.entities.size(); ++i) {
-            if (snap.entities[i].fate() != fate) continue;
-            const ScenarioEntity& e = scenario.entities[i];
-            mark(out, e.type, sx(e.x), sy(e.y), fateColour(fate), fate == Fate::Cleared);
+            if (snap.things[i].fate() != fate) continue;
+            const player::Placement& e = scenario.entities[i];
+            mark(out, e.kind, sx(e.x), sy(e.y), fateColour(fate), fate == Fate::Cleared);
         }
     }
 
@@ -317,9 +322,9 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     }
     ly += 10;
     headingLine("Kind, by shape");
-    const EntityType kinds[] = {EntityType::Object, EntityType::Landmark, EntityType::Weapon,
-                                EntityType::Corpse, EntityType::Horse,    EntityType::Wagon,
-                                EntityType::Person};
+    const ThingKind kinds[] = {ThingKind::LooseObject, ThingKind::Landmark, ThingKind::Weapon,
+                               ThingKind::Corpse,      ThingKind::Horse,    ThingKind::Wagon,
+                               ThingKind::Person};
     const char* kindLabels[] = {"object",         "landmark (sign)", "weapon",         "corpse",
                                 "horse (living)", "wagon",           "person (living)"};
     for (size_t k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {

@@ -14,7 +14,7 @@ std::string timelineCsv(const SimulationRun& run) {
     for (const Sample& s : run.samples) {
         appendf(out, "%.1f,%.1f,%d,%d,%d,%d,%d,%d,%d", s.time, s.fps, s.fpsCounted, s.healthy, s.worldReady,
                 s.loading, s.guard, s.townRange, s.wildernessRange);
-        for (int c = 0; c < CategoryCount; ++c)
+        for (int c = 0; c < categoryCount; ++c)
             appendf(out, ",%d", s.held[c]);
         appendf(out, ",%.1f,%.1f\n", s.playerX, s.playerY);
     }

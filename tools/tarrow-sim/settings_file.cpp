@@ -7,11 +7,8 @@
 
 namespace tarrowsim {
 
-bool loadSettings(const std::string& path, std::string* error) {
-    if (path.empty()) {
-        loadSharedState(nullptr); // no file: every default
-        return true;
-    }
+bool checkSettingsFile(const std::string& path, std::string* error) {
+    if (path.empty()) return true; // no file: every default
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -26,7 +23,12 @@ bool loadSettings(const std::string& path, std::string* error) {
         }
         tarrowcheck::printFileWarnings(path.c_str(), stderr, ("tarrow-sim: " + path + ": ").c_str());
     }
-    loadSharedState(path.c_str());
+    return true;
+}
+
+bool loadSettings(const std::string& path, std::string* error) {
+    if (!checkSettingsFile(path, error)) return false;
+    loadSharedState(path.empty() ? nullptr : path.c_str());
     return true;
 }
 

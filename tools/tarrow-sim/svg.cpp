@@ -8,7 +8,7 @@
 
 namespace tarrowsim {
 
-const char* const categoryColours[CategoryCount] = {"#8d6e3f", "#34495e", "#c0392b", "#2471a3", "#1e8449"};
+const char* const categoryColours[categoryCount] = {"#8d6e3f", "#34495e", "#c0392b", "#2471a3", "#1e8449"};
 const char townColour[] = "#d35400";
 const char wildernessColour[] = "#7d3c98";
 

@@ -3,12 +3,12 @@
 set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 
 add_library(tarrow_sim_tool STATIC
-    ${tarrow_sim_dir}/scenario.cpp ${tarrow_sim_dir}/settings_file.cpp
+    ${tarrow_sim_dir}/settings_file.cpp
     ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp
     ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp)
 target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings)
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
-target_link_libraries(tarrow_sim_tool PUBLIC tarrow_plugin tarrow_sim)
+target_link_libraries(tarrow_sim_tool PUBLIC tarrow_player_linked)
 
 add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
 target_link_libraries(tarrow-sim PRIVATE tarrow_warnings)

@@ -109,7 +109,7 @@ test('the playground runs in Firefox from file:// and its CSV equals tarrow-sim\
     await marionette.hello;
     await marionette.send('WebDriver:NewSession', { capabilities: {} });
 
-    const scenario = path.join(root, 'tools/tarrow-sim/scenarios/shootout.scn');
+    const scenario = path.join(root, 'scenarios/shootout.scn');
     const text = fs.readFileSync(scenario, 'utf8');
     await marionette.send('WebDriver:Navigate', { url: pathToFileURL(options.page).href + '#scenario=' + encodeURIComponent(text) });
     let csv = '';

@@ -101,10 +101,10 @@ test('the page opened from file:// runs the ride it shows', async () => {
 test('the timeline CSV equals tarrow-sim\'s for every example ride and settings file', async () => {
   const page = await openPage();
   const rides = await page.evaluate("JSON.parse(document.getElementById('page-data').textContent).rides");
-  const scenarios = fs.readdirSync(path.join(root, 'tools/tarrow-sim/scenarios')).filter((f) => f.endsWith('.scn'));
+  const scenarios = fs.readdirSync(path.join(root, 'scenarios')).filter((f) => f.endsWith('.scn'));
   const ownRides = fs.readdirSync(path.join(root, 'tools/playground/rides')).filter((f) => f.endsWith('.scn'));
   assert.equal(rides.length, scenarios.length + ownRides.length, 'the page offers every example ride');
-  const settingsFiles = [path.join(root, 'dist/KelmTarrow.ini'), path.join(root, 'tools/tarrow-sim/scenarios/governor-off.ini')];
+  const settingsFiles = [path.join(root, 'dist/KelmTarrow.ini'), path.join(root, 'scenarios/governor-off.ini')];
   for (const ride of rides) {
     const file = path.join(work, ride.name + '.scn');
     fs.writeFileSync(file, ride.text);

@@ -24,7 +24,7 @@ std::string textOf(const std::string& path) {
 }
 
 Scenario exampleRide(const char* name) {
-    return scenarioFrom(textOf(sourceDir + "/tools/tarrow-sim/scenarios/" + name));
+    return scenarioFrom(textOf(sourceDir + "/scenarios/" + name));
 }
 
 // The slider's map at a row's time is the map tarrow-sim draws with --map-at that time.
@@ -43,9 +43,9 @@ TEST(PlaygroundMoments, AMomentAtARowIsTheMapAtThatTime) {
         EXPECT_EQ(moment.playerY, run.snapshot.playerY);
         EXPECT_EQ(moment.townRange, run.snapshot.townRange);
         EXPECT_EQ(moment.wildernessRange, run.snapshot.wildernessRange);
-        ASSERT_EQ(moment.entities.size(), run.snapshot.entities.size());
-        for (size_t i = 0; i < moment.entities.size(); ++i)
-            EXPECT_EQ(moment.entities[i].fate(), run.snapshot.entities[i].fate())
+        ASSERT_EQ(moment.things.size(), run.snapshot.things.size());
+        for (size_t i = 0; i < moment.things.size(); ++i)
+            EXPECT_EQ(moment.things[i].fate(), run.snapshot.things[i].fate())
                 << "entity " << i << " at " << at;
     }
 }
@@ -62,7 +62,7 @@ const std::string* lineStarting(const std::vector<std::string>& lines, const std
 TEST(PlaygroundFigures, SayWhatTheGovernorKeptAndWhereTheRangeWent) {
     Scenario ride = exampleRide("shootout.scn");
     SimulationRun governed = runOf(ride, "", -1);
-    SimulationRun free = runOf(ride, textOf(sourceDir + "/tools/tarrow-sim/scenarios/governor-off.ini"), -1);
+    SimulationRun free = runOf(ride, textOf(sourceDir + "/scenarios/governor-off.ini"), -1);
     std::vector<std::string> on = runFigures(ride, governed), off = runFigures(ride, free);
 
     const std::string* corpses = lineStarting(on, "Corpses: 14 in all, ");

@@ -19,7 +19,7 @@ fail() {
 }
 
 count=0
-for scenario in "$here"/../scenarios/*.scn; do
+for scenario in "$here"/../../../scenarios/*.scn; do
     name=$(basename "$scenario" .scn)
     count=$((count + 1))
     if ! "$sim" --out "$work" "$scenario" >"$work/$name.stdout" 2>"$work/$name.stderr"; then
@@ -49,7 +49,7 @@ done
 # where with the defaults the poor frame rate shrinks it.
 column() { awk -F, -v name="$2" 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == name) c = i; next } { print $c }' "$1"; }
 mkdir "$work/off"
-"$sim" --ini "$here/../scenarios/governor-off.ini" --out "$work/off" "$here/../scenarios/shootout.scn" >/dev/null ||
+"$sim" --ini "$here/../../../scenarios/governor-off.ini" --out "$work/off" "$here/../../../scenarios/shootout.scn" >/dev/null ||
     fail "shootout with governor-off.ini: tarrow-sim failed"
 [ "$(column "$work/off/shootout-timeline.csv" wilderness_range | sort -u)" = 600 ] ||
     fail "with the governor off the wilderness range still moved"
@@ -57,7 +57,7 @@ mkdir "$work/off"
     fail "with the defaults the shootout's poor frame rate did not shrink the wilderness range"
 
 # In a terminal the progress bar is drawn on standard error, and ends at 100%.
-first=$(ls "$here"/../scenarios/*.scn | head -n 1)
+first=$(ls "$here"/../../../scenarios/*.scn | head -n 1)
 python3 - "$sim" "$work" "$first" <<'PY' || fail "no progress bar in a terminal"
 import os, pty, sys
 sim, work, scenario = sys.argv[1:]

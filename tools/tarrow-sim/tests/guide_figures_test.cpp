@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "scenario_runs.h"
+#include "sim/whole_file.h"
 
 using namespace tarrowsim;
 
@@ -19,13 +20,10 @@ namespace {
 
 // The file's text with CRLF read as LF.
 std::string textOf(const std::string& path) {
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    EXPECT_TRUE(file) << path;
-    if (!file) return text;
-    for (int c; (c = fgetc(file)) != EOF;)
-        if (c != '\r') text += static_cast<char>(c);
-    fclose(file);
+    std::string bytes, text;
+    EXPECT_TRUE(sim::readWholeFile(path, &bytes)) << path;
+    for (char c : bytes)
+        if (c != '\r') text += c;
     return text;
 }
 
@@ -242,11 +240,7 @@ TEST(GuideFigures, TheThreeDelays) {
 TEST(GuideFigures, TheShippedTextFilesEndEveryLineWithCrLf) {
     for (const char* name : {"GUIDE.txt", "KelmTarrow.ini"}) {
         std::string text;
-        FILE* file = fopen((sourceDir + "/dist/" + name).c_str(), "rb");
-        ASSERT_TRUE(file) << name;
-        for (int c; (c = fgetc(file)) != EOF;)
-            text += static_cast<char>(c);
-        fclose(file);
+        ASSERT_TRUE(sim::readWholeFile(sourceDir + "/dist/" + name, &text)) << name;
         ASSERT_FALSE(text.empty()) << name;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << name << " does not end with a line end";
         size_t lines = 0, bare = 0;

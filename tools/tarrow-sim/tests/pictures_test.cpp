@@ -11,6 +11,7 @@
 #include "chart.h"
 #include "map.h"
 #include "scenario_runs.h"
+#include "sim/whole_file.h"
 #include "svg.h"
 
 using namespace tarrowsim;
@@ -117,14 +118,14 @@ TEST(TarrowSimChart, LinesAtOneHeldCountStayApart) {
     Scenario scenario = scenarioFrom("duration 10\n");
     std::string svg = chartSvg(scenario, pictured(scenario));
     std::set<double> heights;
-    for (int k = 0; k < CategoryCount; ++k) {
+    for (int k = 0; k < categoryCount; ++k) {
         std::vector<std::pair<double, double>> points =
-            polylinePoints(element(svg, std::string("held-") + categoryNames[k]));
-        ASSERT_FALSE(points.empty()) << categoryNames[k];
+            polylinePoints(element(svg, std::string("held-") + categoryRows[k].name));
+        ASSERT_FALSE(points.empty()) << categoryRows[k].name;
         heights.insert(points.front().second);
-        EXPECT_LE(points.front().second, 480 + 150 - 1) << categoryNames[k] << " lies on the frame";
+        EXPECT_LE(points.front().second, 480 + 150 - 1) << categoryRows[k].name << " lies on the frame";
     }
-    EXPECT_EQ(heights.size(), static_cast<size_t>(CategoryCount));
+    EXPECT_EQ(heights.size(), static_cast<size_t>(categoryCount));
 }
 
 TEST(TarrowSimMap, TownsAreDrawnOnlyWhereTheScenarioHasThem) {
@@ -158,8 +159,7 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
         Scenario scenario;
         std::string error;
         if (c.text.empty())
-            ASSERT_TRUE(
-                loadScenario(sourceDir + "/tools/tarrow-sim/scenarios/shootout.scn", &scenario, &error));
+            ASSERT_TRUE(loadScenario(sourceDir + "/scenarios/shootout.scn", &scenario, &error));
         else
             scenario = scenarioFrom(c.text);
         std::string svg = mapSvg(scenario, pictured(scenario));
@@ -207,6 +207,24 @@ TEST(TarrowSimMap, TheLegendCountsEverythingAndFitsItsValues) {
         sawLongest = sawLongest || line.text == "deletion range 2147483647";
     }
     EXPECT_TRUE(sawLongest);
+}
+
+} // namespace
+
+namespace {
+
+// The pictures of docs/ are what tarrow-sim draws now of town-and-trail.scn on the defaults, byte for
+// byte: `make pictures` draws them again after a change that moves them.
+TEST(TarrowSimPictures, TheDocsPicturesAreWhatTarrowSimDrawsNow) {
+    Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(loadScenario(sourceDir + "/scenarios/town-and-trail.scn", &scenario, &error)) << error;
+    SimulationRun run = pictured(scenario);
+    std::string chart, map;
+    ASSERT_TRUE(sim::readWholeFile(sourceDir + "/docs/town-and-trail-chart.svg", &chart));
+    ASSERT_TRUE(sim::readWholeFile(sourceDir + "/docs/town-and-trail-map.svg", &map));
+    EXPECT_TRUE(chart == chartSvg(scenario, run)) << "docs/town-and-trail-chart.svg is stale: make pictures";
+    EXPECT_TRUE(map == mapSvg(scenario, run)) << "docs/town-and-trail-map.svg is stale: make pictures";
 }
 
 } // namespace

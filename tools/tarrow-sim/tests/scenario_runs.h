@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "scenario.h"
+#include "player/scenario.h"
 #include "simulation.h"
 
 namespace tarrowsim {

@@ -6,13 +6,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "sim/sim.h"
+#include "sim/whole_file.h"
 #include "core/shared_state.h"
 #include "report.h"
-#include "scenario.h"
+#include "player/scenario.h"
 #include "scenario_runs.h"
 #include "simulation.h"
 
@@ -29,7 +29,9 @@ namespace {
 
 std::vector<std::vector<std::string>> csvRows(const std::string& path) {
     std::vector<std::vector<std::string>> rows;
-    std::ifstream in(path);
+    std::string text;
+    EXPECT_TRUE(sim::readWholeFile(path, &text)) << path;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> fields;
@@ -45,14 +47,13 @@ std::vector<std::vector<std::string>> csvRows(const std::string& path) {
 struct Seen {
     double time;
     int healthy, worldReady, townRange, wildernessRange, fpsCounted;
-    int held[CategoryCount]; // objects, weapons, corpses, vehicles, living peds
+    int held[categoryCount]; // objects, weapons, corpses, vehicles, living peds
 };
 
 TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
     Scenario scenario;
     std::string error;
-    ASSERT_TRUE(loadScenario(sourceDir + "/tools/tarrow-sim/scenarios/town-and-trail.scn", &scenario, &error))
-        << error;
+    ASSERT_TRUE(loadScenario(sourceDir + "/scenarios/town-and-trail.scn", &scenario, &error)) << error;
 
     std::vector<Seen> seen;
     Observer observer;
@@ -68,16 +69,16 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
             if (!e.held) continue;
             switch (e.kind) {
             case sim::Kind::Object:
-                ++s.held[HeldObjects];
+                ++s.held[sim::HeldObjects];
                 break;
             case sim::Kind::Pickup:
-                ++s.held[HeldWeapons];
+                ++s.held[sim::HeldWeapons];
                 break;
             case sim::Kind::Vehicle:
-                ++s.held[HeldVehicles];
+                ++s.held[sim::HeldVehicles];
                 break;
             case sim::Kind::Ped:
-                ++s.held[e.corpse ? HeldCorpses : HeldHorses];
+                ++s.held[e.corpse ? sim::HeldCorpses : sim::HeldHorses];
                 break;
             }
         }
@@ -105,9 +106,9 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         ADD_FAILURE() << "no column " << name;
         return size_t{0};
     };
-    const char* heldColumns[CategoryCount] = {"held_objects", "held_weapons", "held_corpses", "held_vehicles",
+    const char* heldColumns[categoryCount] = {"held_objects", "held_weapons", "held_corpses", "held_vehicles",
                                               "held_horses"};
-    int rowsWithHeld[CategoryCount] = {}, unhealthyAfterReady = 0, lowestWilderness = 1 << 30;
+    int rowsWithHeld[categoryCount] = {}, unhealthyAfterReady = 0, lowestWilderness = 1 << 30;
     for (size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string>& row = rows[r];
         const Seen& s = seen[r - 1];
@@ -120,7 +121,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         EXPECT_EQ(atoi(row[column("town_range")].c_str()), s.townRange);
         EXPECT_EQ(atoi(row[column("wilderness_range")].c_str()), s.wildernessRange);
         EXPECT_EQ(atoi(row[column("fps_counted")].c_str()), s.fpsCounted);
-        for (int c = 0; c < CategoryCount; ++c) {
+        for (int c = 0; c < categoryCount; ++c) {
             EXPECT_EQ(atoi(row[column(heldColumns[c])].c_str()), s.held[c]) << heldColumns[c];
             if (s.held[c] > 0) ++rowsWithHeld[c];
         }
@@ -128,7 +129,7 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         lowestWilderness = std::min(lowestWilderness, s.wildernessRange);
     }
     // The comparison means something only if the run moved every number.
-    for (int c = 0; c < CategoryCount; ++c)
+    for (int c = 0; c < categoryCount; ++c)
         EXPECT_GT(rowsWithHeld[c], 0) << heldColumns[c];
     EXPECT_GT(unhealthyAfterReady, 0);
     EXPECT_LT(lowestWilderness, 550);
@@ -175,10 +176,53 @@ TEST(TarrowSim, FatesFollowEachEntitysRoad) {
     ASSERT_EQ(run.final.size(), 7u);
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(run.final[i].fate(), atEnd[i]) << "entity " << i << " at the end";
-        EXPECT_EQ(run.snapshot.entities[i].fate(), at32[i]) << "entity " << i << " at 32 s";
+        EXPECT_EQ(run.snapshot.things[i].fate(), at32[i]) << "entity " << i << " at 32 s";
     }
     EXPECT_DOUBLE_EQ(run.snapshot.time, 32);
     EXPECT_NEAR(run.snapshot.playerX, 640, 1);
+}
+
+// The lines the demo and the end-to-end scenarios need, as the player gets them; a scenario takes
+// its name from its file, on Windows paths too.
+TEST(TarrowSim, TheEndToEndLinesAreRead) {
+    Scenario scenario = scenarioFrom("title a ride, and back  \n"
+                                     "duration 10\n"
+                                     "stream-in 150\n"
+                                     "players-horse held\n"
+                                     "loading 0.5 3\n"
+                                     "guard 1 2 paused\n"
+                                     "probe 4\n"
+                                     "range-ladder town 0 -1 250 350\n"
+                                     "add-ladder horse -1 0 1 60\n"
+                                     "window guard 1 2\n"
+                                     "unload 9\n"
+                                     "entity landmark 45 5 model p_sign01x place town at 2 excluded\n");
+    EXPECT_EQ(scenario.title, "a ride, and back");
+    EXPECT_EQ(scenario.streamIn, 150);
+    EXPECT_TRUE(scenario.playersHorse && scenario.playersHorseHeld);
+    ASSERT_EQ(scenario.phases.size(), 2u);
+    EXPECT_TRUE(scenario.phases[0].loading && !scenario.phases[0].guard && !scenario.phases[0].readiness);
+    EXPECT_EQ(scenario.phases[0].fromMs, 500);
+    EXPECT_TRUE(!scenario.phases[1].loading && scenario.phases[1].guard && scenario.phases[1].readiness);
+    EXPECT_EQ(scenario.probesAt, std::vector<double>{4});
+    EXPECT_EQ(scenario.townLadder.dy, -1);
+    EXPECT_EQ(scenario.townLadder.to, 350);
+    EXPECT_TRUE(scenario.wildLadder.empty());
+    EXPECT_EQ(scenario.horseAddLadder.from, 1);
+    ASSERT_EQ(scenario.windows.size(), 1u);
+    EXPECT_EQ(scenario.windows[0].toMs, 2000);
+    EXPECT_EQ(scenario.unloadAt, 9);
+    ASSERT_EQ(scenario.entities.size(), 1u);
+    const player::Placement& sign = scenario.entities[0];
+    EXPECT_EQ(sign.kind, sim::ThingKind::Landmark);
+    EXPECT_EQ(sign.model, "p_sign01x");
+    EXPECT_EQ(sign.place, "town");
+    EXPECT_EQ(sign.appearAt, 2);
+    EXPECT_TRUE(sign.excluded);
+
+    std::string error;
+    ASSERT_TRUE(parseScenario("duration 1\n", "Z:\\games\\rides\\short.scn", &scenario, &error)) << error;
+    EXPECT_EQ(scenario.name, "short");
 }
 
 TEST(TarrowSim, ScenarioMistakesNameTheirLine) {
@@ -196,6 +240,13 @@ TEST(TarrowSim, ScenarioMistakesNameTheirLine) {
         {"duration 10\nscatter weapon 2.5 0 0 1 1\n", "test.scn:2: the count must be a whole number"},
         {"duration 10\nguard 5 2\n", "test.scn:2: a phase must not end before it starts"},
         {"duration 10\nentity horse 1 2 at\n", "test.scn:2: 'at' needs a time"},
+        {"duration 10\nentity weapon 1 2 model\n", "test.scn:2: unexpected 'model'"},
+        {"duration 10\nplayers-horse lame\n", "test.scn:2: 'players-horse' takes nothing but 'held'"},
+        {"duration 10\nrange-ladder sideways 0 1 1 5\n",
+         "test.scn:2: 'range-ladder' needs town or wilderness"},
+        {"duration 10\nadd-ladder weapon 1 0 1.5 5\n", "test.scn:2: a ladder's distances must be whole"},
+        {"duration 10\nwindow late 5 2\n", "test.scn:2: a window must not end before it starts"},
+        {"duration 10\nprobe 5\nprobe 4\n", "test.scn:3: probe times must not go back"},
     };
     for (const auto& c : cases) {
         Scenario scenario;

@@ -14,25 +14,25 @@ enum class Mix {
     Street, // objects: a fifth of them landmarks, every object in the release branch, none let go
 };
 
-struct Scene {
+struct BenchWorld {
     std::vector<sim::Entity> entities;
     std::vector<sim::Town> towns;
     EntityHandle playerHorse = 0; // 0: the player has none
 };
 
 // count entities of kind, handles from firstHandle on.
-void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle, uint32_t seed);
-Scene sceneOf(sim::Kind kind, Mix mix, int count);
+void addEntities(BenchWorld& world, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle,
+                 uint32_t seed);
+BenchWorld worldOf(sim::Kind kind, Mix mix, int count);
 // The busy world of a whole frame: every kind at once.
-Scene frameScene(int peds, int objects, int vehicles, int pickups);
+BenchWorld frameWorld(int peds, int objects, int vehicles, int pickups);
 // Makes horses of the peds where handle % modulus < horses; the first of them is the player's.
-void makeHorses(Scene& scene, int modulus, int horses);
+void makeHorses(BenchWorld& world, int modulus, int horses);
 
-// After sim::reset(): the scene's world and the answers it needs.
-void install(const Scene& scene);
+// After sim::reset(): the bench world in the stand-in world, and the answers it needs.
+void install(const BenchWorld& world);
 // Puts back every held flag that a pass changed.
-void restoreHeld(const Scene& scene);
+void restoreHeld(const BenchWorld& world);
 
-// The 126 landmark model hashes as the stand-in game answers them.
-const std::vector<uint32_t>& landmarkHashes();
+// Whether the model is one of the plugin's landmarks (sim::landmarkHashes()).
 bool isLandmarkHash(uint32_t model);

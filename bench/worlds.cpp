@@ -1,4 +1,4 @@
-#include "scenes.h"
+#include "worlds.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -49,7 +49,7 @@ Vector3 inTownWithin(Random& random, float range) {
 uint32_t plainModel(int i) {
     uint32_t model = 0x5A000000u + static_cast<uint32_t>(i % 251);
     if (isLandmarkHash(model)) {
-        fprintf(stderr, "scenes: plain model 0x%08X is a landmark\n", model);
+        fprintf(stderr, "bench: plain model 0x%08X is a landmark\n", model);
         abort();
     }
     return model;
@@ -57,25 +57,16 @@ uint32_t plainModel(int i) {
 
 } // namespace
 
-const std::vector<uint32_t>& landmarkHashes() {
-    static const std::vector<uint32_t> hashes = [] {
-        std::vector<uint32_t> all(landmarkNumericHashes, landmarkNumericHashes + landmarkNumericCount);
-        for (const char* name : landmarkModelNames)
-            all.push_back(sim::modelNameHash(name));
-        return all;
-    }();
-    return hashes;
-}
-
 bool isLandmarkHash(uint32_t model) {
-    for (uint32_t hash : landmarkHashes())
+    for (uint32_t hash : sim::landmarkHashes())
         if (hash == model) return true;
     return false;
 }
 
-void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle, uint32_t seed) {
+void addEntities(BenchWorld& world, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle,
+                 uint32_t seed) {
     Random random(seed);
-    const std::vector<uint32_t>& landmarks = landmarkHashes();
+    const std::vector<uint32_t>& landmarks = sim::landmarkHashes();
     // What each kind of entity is, from the builder; the mix decides where it lies, what is held,
     // which peds are corpses and which models the object tracker meets.
     const sim::ThingKind thingKind = kind == sim::Kind::Pickup    ? sim::ThingKind::Weapon
@@ -123,46 +114,46 @@ void addEntities(Scene& scene, sim::Kind kind, Mix mix, int count, EntityHandle 
             break;
         }
         }
-        scene.entities.push_back(entity);
+        world.entities.push_back(entity);
     }
 }
 
-void makeHorses(Scene& scene, int modulus, int horses) {
-    for (sim::Entity& entity : scene.entities) {
+void makeHorses(BenchWorld& world, int modulus, int horses) {
+    for (sim::Entity& entity : world.entities) {
         if (entity.kind != sim::Kind::Ped || entity.handle % modulus >= horses) continue;
         sim::makeHorse(entity);
-        if (scene.playerHorse == 0) scene.playerHorse = entity.handle;
+        if (world.playerHorse == 0) world.playerHorse = entity.handle;
     }
 }
 
-Scene sceneOf(sim::Kind kind, Mix mix, int count) {
-    Scene scene;
-    scene.towns.push_back(theTown);
-    addEntities(scene, kind, mix, count, 0x1000, 20240601u + static_cast<uint32_t>(mix));
-    return scene;
+BenchWorld worldOf(sim::Kind kind, Mix mix, int count) {
+    BenchWorld world;
+    world.towns.push_back(theTown);
+    addEntities(world, kind, mix, count, 0x1000, 20240601u + static_cast<uint32_t>(mix));
+    return world;
 }
 
-Scene frameScene(int peds, int objects, int vehicles, int pickups) {
-    Scene scene;
-    scene.towns.push_back(theTown);
-    addEntities(scene, sim::Kind::Ped, Mix::Busy, peds, 0x10000, 11);
-    addEntities(scene, sim::Kind::Object, Mix::Busy, objects, 0x20000, 12);
-    addEntities(scene, sim::Kind::Vehicle, Mix::Busy, vehicles, 0x30000, 13);
-    addEntities(scene, sim::Kind::Pickup, Mix::Busy, pickups, 0x40000, 14);
-    makeHorses(scene, 8, 1);
-    return scene;
+BenchWorld frameWorld(int peds, int objects, int vehicles, int pickups) {
+    BenchWorld world;
+    world.towns.push_back(theTown);
+    addEntities(world, sim::Kind::Ped, Mix::Busy, peds, 0x10000, 11);
+    addEntities(world, sim::Kind::Object, Mix::Busy, objects, 0x20000, 12);
+    addEntities(world, sim::Kind::Vehicle, Mix::Busy, vehicles, 0x30000, 13);
+    addEntities(world, sim::Kind::Pickup, Mix::Busy, pickups, 0x40000, 14);
+    makeHorses(world, 8, 1);
+    return world;
 }
 
-void install(const Scene& scene) {
+void install(const BenchWorld& bench) {
     sim::World& world = sim::world();
-    world.entities = scene.entities;
-    world.towns = scene.towns;
-    world.playerHorse = scene.playerHorse;
+    world.entities = bench.entities;
+    world.towns = bench.towns;
+    world.playerHorse = bench.playerHorse;
 }
 
-void restoreHeld(const Scene& scene) {
+void restoreHeld(const BenchWorld& world) {
     std::vector<sim::Entity>& entities = sim::world().entities;
-    size_t count = entities.size() < scene.entities.size() ? entities.size() : scene.entities.size();
+    size_t count = entities.size() < world.entities.size() ? entities.size() : world.entities.size();
     for (size_t i = 0; i < count; ++i)
-        entities[i].held = scene.entities[i].held;
+        entities[i].held = world.entities[i].held;
 }

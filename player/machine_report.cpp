@@ -2,24 +2,11 @@
 #include <string>
 
 #include "host/natives.h"
-#include "scene_parts.h"
+#include "player.h"
 
-namespace scenes {
+namespace player {
 
 using namespace sim;
-
-HorseStory playersHorseStory() {
-    HorseStory story;
-    for (const Change& change : history()) {
-        if (change.handle != playersHorseHandle) continue;
-        if (change.kind == ChangeKind::Held) ++story.holds;
-        if (change.kind == ChangeKind::Released && ++story.releases == 1)
-            story.firstReleaseAt = change.gameTime;
-    }
-    const Entity* horse = findEntity(playersHorseHandle);
-    story.heldAtEnd = horse != nullptr && horse->held;
-    return story;
-}
 
 namespace {
 
@@ -54,12 +41,12 @@ const char* zoneOf(const ThingRun& run) {
 
 } // namespace
 
-void machineReport(const Scene& scene, const Run& run, FILE* out) {
+void machineReport(const Scenario& scenario, const Run& run, FILE* out) {
     const char* r = run.plugin ? "plugin" : "baseline";
     fprintf(
         out,
         "run run=%s scene=%s plugin=%d paced=%d frames=%d gameMs=%d realMs=%.0f step=%.3f firstHoldMs=%d\n",
-        r, scene.name, run.plugin, run.paced, run.frames, static_cast<int>(run.gameMs),
+        r, scenario.name.c_str(), run.plugin, run.paced, run.frames, static_cast<int>(run.gameMs),
         run.realSeconds * 1000, run.step, static_cast<int>(run.firstHoldAt));
     for (size_t i = 0; i < run.scripts.size(); ++i) {
         const ScriptSummary& s = run.scripts[i];
@@ -71,26 +58,27 @@ void machineReport(const Scene& scene, const Run& run, FILE* out) {
                 static_cast<long long>(s.activity.nativeCalls),
                 enumerationList(s.activity) == "none" ? -1 : static_cast<int>(s.activity.firstEnumerationAt));
     }
-    for (size_t i = 0; i < scene.things.size(); ++i) {
-        const Placement& placed = scene.things[i];
+    for (size_t i = 0; i < scenario.entities.size(); ++i) {
+        const Placement& placed = scenario.entities[i];
         const ThingRun& t = run.things[i];
         fprintf(out,
                 "thing run=%s id=%d sort=%s place=%s zone=%s x=%g y=%g appeared=%d appearedMs=%d "
                 "minDist=%.2f maxHeldDist=%.2f "
                 "holds=%d heldMs=%d heldDist=%.2f releases=%d releasedMs=%d releasedDist=%.2f releasedBy=%s "
                 "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d\n",
-                r, firstThing + static_cast<int>(i), thingKey(placed.kind), placed.place, zoneOf(t), placed.x,
-                placed.y, t.appeared, static_cast<int>(t.appearedAt),
-                std::isinf(t.minDistance) ? -1.0f : t.minDistance, t.maxHeldDistance, t.holds,
-                static_cast<int>(t.heldAt), t.heldDistance, t.releases, static_cast<int>(t.releasedAt),
-                t.releasedDistance, t.releasedBy != 0 ? nativeName(t.releasedBy).c_str() : "none", t.cleared,
+                r, firstThing + static_cast<int>(i), thingKey(placed.kind),
+                placed.place.empty() ? "-" : placed.place.c_str(), zoneOf(t), placed.x, placed.y, t.appeared,
+                static_cast<int>(t.appearedAt), isinf(t.minDistance) ? -1.0f : t.minDistance,
+                t.maxHeldDistance, t.holds, static_cast<int>(t.heldAt), t.heldDistance, t.releases,
+                static_cast<int>(t.releasedAt), t.releasedDistance,
+                t.releasedBy != 0 ? nativeName(t.releasedBy).c_str() : "none", t.cleared,
                 static_cast<int>(t.clearedAt), t.clearedDistance, t.heldAtEnd, t.inWorldAtEnd);
     }
-    if (scene.playersHorse) {
-        HorseStory h = playersHorseStory();
+    if (scenario.playersHorse) {
+        const HorseStory& h = run.playersHorse;
         fprintf(out,
                 "playershorse run=%s heldAtStart=%d holds=%d releases=%d firstReleaseMs=%d heldAtEnd=%d\n", r,
-                scene.playersHorseHeldAtStart, h.holds, h.releases, static_cast<int>(h.firstReleaseAt),
+                scenario.playersHorseHeld, h.holds, h.releases, static_cast<int>(h.firstReleaseAt),
                 h.heldAtEnd);
     }
     for (const OutputLine& line : run.output)
@@ -104,19 +92,21 @@ void machineReport(const Scene& scene, const Run& run, FILE* out) {
                 "probe run=%s atMs=%d observed=%d town=%d townMonotone=%d wild=%d wildMonotone=%d "
                 "townFrom=%d townTo=%d wildFrom=%d wildTo=%d\n",
                 r, static_cast<int>(p.atMs), p.observed, p.town, p.townMonotone, p.wild, p.wildMonotone,
-                scene.townLadder.from, scene.townLadder.to, scene.wildLadder.from, scene.wildLadder.to);
-    if (scene.pickupAddLadder.to >= scene.pickupAddLadder.from)
+                scenario.townLadder.from, scenario.townLadder.to, scenario.wildLadder.from,
+                scenario.wildLadder.to);
+    if (!scenario.weaponAddLadder.empty())
         fprintf(out, "addprobe run=%s sort=weapon range=%d monotone=%d held=%d from=%d to=%d\n", r,
-                run.pickupAdd.range, run.pickupAdd.monotone, run.pickupAdd.held, scene.pickupAddLadder.from,
-                scene.pickupAddLadder.to);
-    if (scene.horseAddLadder.to >= scene.horseAddLadder.from)
+                run.weaponAdd.range, run.weaponAdd.monotone, run.weaponAdd.held,
+                scenario.weaponAddLadder.from, scenario.weaponAddLadder.to);
+    if (!scenario.horseAddLadder.empty())
         fprintf(out, "addprobe run=%s sort=horse range=%d monotone=%d held=%d from=%d to=%d\n", r,
-                run.horseAdd.range, run.horseAdd.monotone, run.horseAdd.held, scene.horseAddLadder.from,
-                scene.horseAddLadder.to);
-    for (size_t i = 0; i < scene.windows.size(); ++i)
+                run.horseAdd.range, run.horseAdd.monotone, run.horseAdd.held, scenario.horseAddLadder.from,
+                scenario.horseAddLadder.to);
+    for (size_t i = 0; i < scenario.windows.size(); ++i)
         fprintf(out, "window run=%s name=%s fromMs=%d toMs=%d frames=%d enumerations=%d\n", r,
-                scene.windows[i].name, static_cast<int>(scene.windows[i].fromMs),
-                static_cast<int>(scene.windows[i].toMs), run.windows[i].frames, run.windows[i].enumerations);
+                scenario.windows[i].name.c_str(), static_cast<int>(scenario.windows[i].fromMs),
+                static_cast<int>(scenario.windows[i].toMs), run.windows[i].frames,
+                run.windows[i].enumerations);
     if (run.unload.done)
         fprintf(out,
                 "unload run=%s atMs=%d scripts=%d withdrawn=%d waiting=%d waiting10000=%d unregisterCalls=%d "
@@ -126,4 +116,4 @@ void machineReport(const Scene& scene, const Run& run, FILE* out) {
                 run.unload.framesAfter);
 }
 
-} // namespace scenes
+} // namespace player

@@ -1,11 +1,11 @@
-// The human report: the scene in words, a table of what became of each kind of thing, with and
+// The human report: the scenario in words, a table of what became of each kind of thing, with and
 // without the plugin, and what the probes read back.
 #include <algorithm>
 #include <string>
 
-#include "scene_parts.h"
+#include "player.h"
 
-namespace scenes {
+namespace player {
 
 using namespace sim;
 
@@ -39,10 +39,10 @@ struct KindTally {
     Span clearedAt;
 };
 
-KindTally tally(const Scene& scene, const Run& run, ThingKind kind) {
+KindTally tally(const Scenario& scenario, const Run& run, ThingKind kind) {
     KindTally t;
-    for (size_t i = 0; i < scene.things.size(); ++i) {
-        if (scene.things[i].kind != kind || !run.things[i].appeared) continue;
+    for (size_t i = 0; i < scenario.entities.size(); ++i) {
+        if (scenario.entities[i].kind != kind || !run.things[i].appeared) continue;
         const ThingRun& thing = run.things[i];
         ++t.placed;
         if (thing.holds > 0) ++t.held;
@@ -89,13 +89,13 @@ void printFpsLines(const Run& run, FILE* out) {
     fprintf(out, "\n");
 }
 
-void printProbes(const Scene& scene, const Run& run, FILE* out) {
+void printProbes(const Scenario& scenario, const Run& run, FILE* out) {
     if (run.probes.empty()) return;
     fprintf(
         out,
         "  Live deletion ranges, probed: held pickups at every whole distance, %d-%d units into a town and\n"
         "  %d-%d into the wilderness; in one pass the plugin releases those beyond its range.\n",
-        scene.townLadder.from, scene.townLadder.to, scene.wildLadder.from, scene.wildLadder.to);
+        scenario.townLadder.from, scenario.townLadder.to, scenario.wildLadder.from, scenario.wildLadder.to);
     for (const ProbeResult& p : run.probes) {
         if (!p.observed) {
             fprintf(out, "    at %5.1f s: not observed (the weapon tracker did not sweep)\n",
@@ -116,29 +116,70 @@ void printProbes(const Scene& scene, const Run& run, FILE* out) {
             return s;
         };
         fprintf(out, "    at %5.1f s: town %s, wilderness %s\n", p.atMs / 1000.0,
-                show(p.town, scene.townLadder, p.townMonotone).c_str(),
-                show(p.wild, scene.wildLadder, p.wildMonotone).c_str());
+                show(p.town, scenario.townLadder, p.townMonotone).c_str(),
+                show(p.wild, scenario.wildLadder, p.wildMonotone).c_str());
     }
 }
 
-void printFrameRates(const Scene& scene, const Run& run, FILE* out) {
+// The frame-rate profile in words: "11.0 s at 60 fps, then 6.0 s at 20 fps".
+void printFrameRates(const Scenario& scenario, const Run& run, FILE* out) {
+    struct Span {
+        double seconds, from, to;
+    };
+    std::vector<Span> spans;
+    auto add = [&](double seconds, double from, double to) {
+        if (seconds <= 0) return; // a step
+        if (!spans.empty() && from == to && spans.back().from == spans.back().to && spans.back().to == from) {
+            spans.back().seconds += seconds;
+            return;
+        }
+        spans.push_back(Span{seconds, from, to});
+    };
+    const std::vector<FrameRatePoint>& points = scenario.frameRate;
+    double fps = points.empty() ? 60 : points.front().fps;
+    double at = 0;
+    for (const FrameRatePoint& point : points) {
+        double to = std::min(point.time, scenario.duration);
+        if (to > at) add(to - at, fps, point.fps);
+        at = std::max(at, to);
+        fps = point.fps;
+    }
+    add(scenario.duration - at, fps, fps);
     fprintf(out, "  Frames: ");
-    for (size_t i = 0; i < scene.frameRates.size(); ++i) {
-        int32_t to = i + 1 < scene.frameRates.size() ? scene.frameRates[i + 1].fromMs : scene.durationMs;
-        fprintf(out, "%s%.1f s at %g fps", i ? ", then " : "", (to - scene.frameRates[i].fromMs) / 1000.0,
-                scene.frameRates[i].fps);
+    for (size_t i = 0; i < spans.size(); ++i) {
+        fprintf(out, "%s%.1f s ", i ? ", then " : "", spans[i].seconds);
+        if (spans[i].from == spans[i].to) {
+            fprintf(out, "at %g fps", spans[i].from);
+        } else {
+            fprintf(out, "from %g to %g fps", spans[i].from, spans[i].to);
+        }
     }
     fprintf(out, ": %d frames in %.1f s of game time", run.frames, run.gameMs / 1000.0);
     if (run.paced) fprintf(out, ", %.1f s of real time", run.realSeconds);
     fprintf(out, "\n");
 }
 
+// The player's speed where it is one speed wherever it moves; 0 when it stands or changes speed.
+double riderSpeed(const Scenario& scenario) {
+    double speed = 0;
+    const std::vector<sim::Waypoint>& path = scenario.path;
+    for (size_t i = 1; i < path.size(); ++i) {
+        double length = distance(Vector3{path[i - 1].x, path[i - 1].y, 0}, Vector3{path[i].x, path[i].y, 0});
+        double seconds = path[i].time - path[i - 1].time;
+        if (length == 0 || seconds <= 0) continue;
+        double here = length / seconds;
+        if (speed > 0 && fabs(here - speed) > 0.01 * speed) return 0;
+        speed = here;
+    }
+    return speed;
+}
+
 // The table's point in words, from the same counts.
-void summarize(const Scene& scene, const Run* baseline, const Run& run, FILE* out) {
+void summarize(const Scenario& scenario, const Run* baseline, const Run& run, FILE* out) {
     int placed = 0, held = 0, clearedWhileHeld = 0, released = 0, clearedAfter = 0, stillHeld = 0;
     Span baselineCleared;
     int baselineClearedCount = 0, baselinePlaced = 0;
-    for (size_t i = 0; i < scene.things.size(); ++i) {
+    for (size_t i = 0; i < scenario.entities.size(); ++i) {
         const ThingRun& t = run.things[i];
         if (!t.appeared) continue;
         ++placed;
@@ -171,9 +212,9 @@ void summarize(const Scene& scene, const Run* baseline, const Run& run, FILE* ou
         stillHeld);
 }
 
-void printAddProbes(const Scene& scene, const Run& run, FILE* out) {
-    bool pickups = scene.pickupAddLadder.from <= scene.pickupAddLadder.to;
-    bool horses = scene.horseAddLadder.from <= scene.horseAddLadder.to;
+void printAddProbes(const Scenario& scenario, const Run& run, FILE* out) {
+    bool pickups = !scenario.weaponAddLadder.empty();
+    bool horses = !scenario.horseAddLadder.empty();
     if (!pickups && !horses) return;
     auto show = [](const AddProbeResult& r, const Ladder& ladder) {
         char text[64];
@@ -187,11 +228,11 @@ void printAddProbes(const Scene& scene, const Run& run, FILE* out) {
     };
     fprintf(out, "  Add ranges, probed with things not yet held at every whole distance:\n");
     if (pickups)
-        fprintf(out, "    pickups at %d-%d units: %s\n", scene.pickupAddLadder.from, scene.pickupAddLadder.to,
-                show(run.pickupAdd, scene.pickupAddLadder).c_str());
+        fprintf(out, "    pickups at %d-%d units: %s\n", scenario.weaponAddLadder.from,
+                scenario.weaponAddLadder.to, show(run.weaponAdd, scenario.weaponAddLadder).c_str());
     if (horses)
-        fprintf(out, "    free horses at %d-%d units: %s\n", scene.horseAddLadder.from,
-                scene.horseAddLadder.to, show(run.horseAdd, scene.horseAddLadder).c_str());
+        fprintf(out, "    free horses at %d-%d units: %s\n", scenario.horseAddLadder.from,
+                scenario.horseAddLadder.to, show(run.horseAdd, scenario.horseAddLadder).c_str());
     if (run.firstHoldAt >= 0) {
         fprintf(out, "    the first hold came at %.2f s", run.firstHoldAt / 1000.0);
         if (!run.output.empty())
@@ -202,25 +243,26 @@ void printAddProbes(const Scene& scene, const Run& run, FILE* out) {
 
 } // namespace
 
-void humanReport(const Scene& scene, const SceneOptions& options, const Run* baseline, const Run& run,
+void humanReport(const Scenario& scenario, const ReportNames& names, const Run* baseline, const Run& run,
                  FILE* out) {
-    fprintf(out, "\nTarrow, scene \"%s\": %s\n", scene.name, scene.title);
-    for (size_t i = 0; i < scene.towns.size(); ++i)
-        fprintf(out, "  Town %s: a circle of radius %g around (%g, %g)\n", scene.townNames[i],
-                scene.towns[i].radius, scene.towns[i].x, scene.towns[i].y);
-    if (scene.speed > 0)
-        fprintf(out, "  The player rides at %g units a second, on the player's own horse%s.\n", scene.speed,
-                scene.playersHorseHeldAtStart ? " (which the game holds at the start)" : "");
-    if (scene.cleanupDistance > 0)
+    fprintf(out, "\nTarrow, scene \"%s\": %s\n", scenario.name.c_str(), scenario.title.c_str());
+    for (const TownArea& town : scenario.towns)
+        fprintf(out, "  Town %s: a circle of radius %g around (%g, %g)\n", town.name.c_str(), town.radius,
+                town.x, town.y);
+    if (double speed = riderSpeed(scenario); speed > 0)
+        fprintf(out, "  The player rides at %g units a second, on the player's own horse%s.\n", speed,
+                scenario.playersHorseHeld ? " (which the game holds at the start)" : "");
+    if (scenario.cleanupDistance > 0)
         fprintf(
             out,
             "  The game clears away what nobody holds once the player has been farther than %g units from\n"
             "  it for %d ms; it streams things in %g units ahead of the player.\n",
-            scene.cleanupDistance, static_cast<int>(scene.cleanupMs), scene.streamIn);
-    if (run.plugin) fprintf(out, "  Plugin: %s\n  Settings: %s\n", options.pluginName, options.settingsNote);
-    printFrameRates(scene, run, out);
+            scenario.cleanupDistance, static_cast<int>(llround(scenario.cleanupSeconds * 1000)),
+            scenario.streamIn);
+    if (run.plugin) fprintf(out, "  Plugin: %s\n  Settings: %s\n", names.plugin, names.settings);
+    printFrameRates(scenario, run, out);
 
-    if (!scene.things.empty()) {
+    if (!scenario.entities.empty()) {
         bool compared = baseline != nullptr;
         fprintf(out, "\n  %-16s %6s |", "", "");
         if (compared) fprintf(out, " %-22s |", "without the plugin");
@@ -231,40 +273,39 @@ void humanReport(const Scene& scene, const SceneOptions& options, const Run* bas
                 "left");
         for (int s = 0; s < static_cast<int>(ThingKind::PlayersHorse); ++s) {
             ThingKind kind = static_cast<ThingKind>(s);
-            KindTally with = tally(scene, run, kind);
+            KindTally with = tally(scenario, run, kind);
             if (with.placed == 0) continue;
             fprintf(out, "  %-16s %6d |", thingTitle(kind), with.placed);
             if (compared) {
-                KindTally without = tally(scene, *baseline, kind);
+                KindTally without = tally(scenario, *baseline, kind);
                 fprintf(out, " %7d %14s |", without.cleared, without.clearedAt.text().c_str());
             }
             fprintf(out, " %4d %8d %-28s %7d %11s %4d\n", with.held, with.released,
                     releasedText(with).c_str(), with.cleared, with.clearedAt.text().c_str(), with.left);
         }
-        if (scene.playersHorse) {
-            HorseStory h = playersHorseStory();
-            const Entity* horse = findEntity(playersHorseHandle);
+        if (scenario.playersHorse) {
+            const HorseStory& h = run.playersHorse;
             fprintf(out, "  %-16s %6d |", "player's horse", 1);
             if (compared) fprintf(out, " %7d %14s |", 0, "-");
             fprintf(out, " %4d %8d %-28s %7s %11s %4d\n", h.holds, h.releases, "-", "0", "-",
-                    horse != nullptr ? 1 : 0);
+                    h.inWorldAtEnd ? 1 : 0);
         }
         fprintf(out,
                 "  (\"player at\": how far the player was from the thing, in units rounded up, when it was\n"
                 "  released or cleared; \"left\": still in the world at the end.)\n");
-        summarize(scene, baseline, run, out);
+        summarize(scenario, baseline, run, out);
     }
     fprintf(out, "\n");
     printFpsLines(run, out);
     for (const Notice& notice : run.notices)
         fprintf(out, "  At %.1f s the game was handed \"%s\" to show while it loads.\n",
                 notice.gameTime / 1000.0, notice.text.c_str());
-    printProbes(scene, run, out);
-    printAddProbes(scene, run, out);
-    for (size_t i = 0; i < scene.windows.size(); ++i)
-        fprintf(out, "  %-8s %5.1f-%4.1f s: %d enumerations in %d frames\n", scene.windows[i].name,
-                scene.windows[i].fromMs / 1000.0, scene.windows[i].toMs / 1000.0, run.windows[i].enumerations,
-                run.windows[i].frames);
+    printProbes(scenario, run, out);
+    printAddProbes(scenario, run, out);
+    for (size_t i = 0; i < scenario.windows.size(); ++i)
+        fprintf(out, "  %-8s %5.1f-%4.1f s: %d enumerations in %d frames\n", scenario.windows[i].name.c_str(),
+                scenario.windows[i].fromMs / 1000.0, scenario.windows[i].toMs / 1000.0,
+                run.windows[i].enumerations, run.windows[i].frames);
     if (run.unload.done) {
         fprintf(out,
                 "  Unloaded at %.1f s: %d of its %d scripts withdrawn by %d scriptUnregister call%s (%d "
@@ -277,4 +318,4 @@ void humanReport(const Scene& scene, const SceneOptions& options, const Run* bas
     }
 }
 
-} // namespace scenes
+} // namespace player

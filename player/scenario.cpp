@@ -1,26 +1,42 @@
+// The scenario format's parser and the profile functions over a parsed scenario.
 #include "scenario.h"
 
-#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <sstream>
 
-namespace tarrowsim {
+namespace player {
 
 namespace {
 
-const struct {
-    EntityType type;
-    const char* name;
-} typeNames[] = {
-    {EntityType::Object, "object"}, {EntityType::Landmark, "landmark"}, {EntityType::Weapon, "weapon"},
-    {EntityType::Corpse, "corpse"}, {EntityType::Person, "person"},     {EntityType::Horse, "horse"},
-    {EntityType::Wagon, "wagon"},
-};
+// The kinds an entity line may name: every kind of the builder but the player's own horse, which
+// the players-horse line gives.
+bool kindFromKey(const std::string& key, ThingKind* kind) {
+    for (int i = 0; i < sim::thingKindCount; ++i) {
+        ThingKind k = static_cast<ThingKind>(i);
+        if (k == ThingKind::PlayersHorse || key != sim::thingKey(k)) continue;
+        *kind = k;
+        return true;
+    }
+    return false;
+}
+
+constexpr double pi = 3.14159265358979323846; // M_PI, which MinGW's math.h leaves out in C++20
+
+// "'" + word + rest, for a message, built by appending: GCC 12 warns falsely on the sum.
+std::string quoted(const std::string& word, const char* rest) {
+    std::string text = "'";
+    text += word;
+    text += rest;
+    return text;
+}
+
+int32_t milliseconds(double seconds) {
+    return static_cast<int32_t>(llround(seconds * 1000));
+}
 
 // splitmix64: the same scenario and seed give the same world on every machine.
 struct Random {
@@ -38,7 +54,7 @@ struct Random {
 struct Generator {
     int line;
     bool alongPath;
-    EntityType type;
+    ThingKind kind;
     int count;
     double x1, y1, x2, y2; // scatter: the rectangle
     double spread, lead;   // along-path
@@ -83,25 +99,10 @@ struct Parser {
 
 } // namespace
 
-const char* entityTypeName(EntityType type) {
-    for (const auto& t : typeNames)
-        if (t.type == type) return t.name;
-    return "?";
-}
-
-bool entityTypeFromName(const std::string& name, EntityType* type) {
-    for (const auto& t : typeNames) {
-        if (name == t.name) {
-            *type = t.type;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool parseScenario(const std::string& text, const std::string& name, Scenario* scenario, std::string* error) {
     *scenario = Scenario{};
-    std::string stem = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    size_t folder = name.find_last_of("/\\"); // a Windows path too
+    std::string stem = name.substr(folder == std::string::npos ? 0 : folder + 1);
     scenario->name = stem.substr(0, stem.rfind('.'));
     Parser p{name, 0, error};
     std::vector<Generator> generators;
@@ -122,14 +123,14 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
         // The fixed values of the line, as numbers, after `skip` words that are not numbers.
         auto numbers = [&](size_t from, size_t count, double* out) {
             if (w.size() < from + count)
-                return p.fail("'" + key + "' needs " + std::to_string(count) + " numbers");
+                return p.fail(quoted(key, "' needs ") + std::to_string(count) + " numbers");
             for (size_t i = 0; i < count; ++i)
                 if (!number(w[from + i], &out[i]))
-                    return p.fail("'" + shown(w[from + i]) + "' is not a number");
+                    return p.fail(quoted(shown(w[from + i]), "' is not a number"));
             return true;
         };
         auto noMore = [&](size_t used) {
-            return w.size() == used ? true : p.fail("unexpected '" + shown(w[used]) + "'");
+            return w.size() == used ? true : p.fail("unexpected " + quoted(shown(w[used]), "'"));
         };
         // Trailing options of the entity lines: "at SECONDS", "lead SECONDS", "excluded".
         auto options = [&](size_t from, double* at, double* lead, bool* excluded) {
@@ -139,11 +140,11 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
                 } else if ((w[i] == "at" && at) || (w[i] == "lead" && lead)) {
                     double value;
                     if (i + 1 >= w.size() || !number(w[i + 1], &value) || value < 0)
-                        return p.fail("'" + w[i] + "' needs a time in seconds, 0 or more");
+                        return p.fail(quoted(w[i], "' needs a time in seconds, 0 or more"));
                     *(w[i] == "at" ? at : lead) = value;
                     ++i;
                 } else {
-                    return p.fail("unexpected '" + shown(w[i]) + "'");
+                    return p.fail("unexpected " + quoted(shown(w[i]), "'"));
                 }
             }
             return true;
@@ -203,18 +204,73 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
                 return false;
             }
             if (v[1] < v[0]) return p.fail("a phase must not end before it starts");
-            (key == "loading" ? scenario->loading : scenario->guard).push_back({v[0], v[1], paused});
+            sim::Phase phase{milliseconds(v[0]), milliseconds(v[1])};
+            phase.loading = key == "loading";
+            phase.guard = key == "guard";
+            phase.readiness = paused;
+            scenario->phases.push_back(phase);
+        } else if (key == "title") {
+            size_t at = content.find("title") + 5;
+            size_t from = content.find_first_not_of(" \t", at), to = content.find_last_not_of(" \t\r");
+            scenario->title = from == std::string::npos ? "" : content.substr(from, to + 1 - from);
+        } else if (key == "stream-in") {
+            if (!numbers(1, 1, v) || !noMore(2)) return false;
+            if (v[0] < 0) return p.fail("the stream-in distance must be 0 or more");
+            scenario->streamIn = static_cast<float>(v[0]);
+        } else if (key == "players-horse") {
+            if (w.size() > 2 || (w.size() == 2 && w[1] != "held"))
+                return p.fail("'players-horse' takes nothing but 'held'");
+            scenario->playersHorse = true;
+            scenario->playersHorseHeld = w.size() == 2;
+        } else if (key == "probe") {
+            if (!numbers(1, 1, v) || !noMore(2)) return false;
+            if (!scenario->probesAt.empty() && v[0] < scenario->probesAt.back())
+                return p.fail("probe times must not go back");
+            scenario->probesAt.push_back(v[0]);
+        } else if (key == "range-ladder" || key == "add-ladder") {
+            bool range = key == "range-ladder";
+            const char* first = range ? "town" : "weapon";
+            const char* second = range ? "wilderness" : "horse";
+            if (w.size() < 2 || (w[1] != first && w[1] != second))
+                return p.fail(quoted(key, "' needs ") + first + " or " + second);
+            if (!numbers(2, 4, v) || !noMore(6)) return false;
+            if (v[2] < 0 || v[3] > 100000 || v[2] != floor(v[2]) || v[3] != floor(v[3]))
+                return p.fail("a ladder's distances must be whole numbers from 0 to 100000");
+            Ladder& ladder = range ? (w[1] == first ? scenario->townLadder : scenario->wildLadder)
+                                   : (w[1] == first ? scenario->weaponAddLadder : scenario->horseAddLadder);
+            ladder = Ladder{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<int>(v[2]),
+                            static_cast<int>(v[3])};
+        } else if (key == "window") {
+            if (w.size() < 2) return p.fail("'window' needs a name");
+            if (!numbers(2, 2, v) || !noMore(4)) return false;
+            if (v[1] < v[0]) return p.fail("a window must not end before it starts");
+            scenario->windows.push_back({w[1], milliseconds(v[0]), milliseconds(v[1])});
+        } else if (key == "unload") {
+            if (!numbers(1, 1, v) || !noMore(2)) return false;
+            if (v[0] < 0) return p.fail("the unload's time must be 0 or later");
+            scenario->unloadAt = v[0];
         } else if (key == "entity" || key == "scatter" || key == "along-path") {
-            EntityType type;
-            if (w.size() < 2 || !entityTypeFromName(w[1], &type))
-                return p.fail("'" + key +
-                              "' needs a kind: object, landmark, weapon, corpse, person, horse or wagon");
+            ThingKind kind;
+            if (w.size() < 2 || !kindFromKey(w[1], &kind))
+                return p.fail(
+                    quoted(key, "' needs a kind: weapon, corpse, object, landmark, wagon, horse or person"));
             double at = 0, lead = 10;
             bool excluded = false;
             if (key == "entity") {
-                if (!numbers(2, 2, v) || !options(4, &at, nullptr, &excluded)) return false;
-                scenario->entities.push_back(
-                    {type, static_cast<float>(v[0]), static_cast<float>(v[1]), at, excluded});
+                Placement placed{kind, 0, 0, 0, false, "", ""};
+                if (!numbers(2, 2, v)) return false;
+                placed.x = static_cast<float>(v[0]);
+                placed.y = static_cast<float>(v[1]);
+                // "model NAME" and "place NAME" first; what follows them is read as the other lines'.
+                size_t next = 4;
+                while (next + 1 < w.size() && (w[next] == "model" || w[next] == "place")) {
+                    (w[next] == "model" ? placed.model : placed.place) = w[next + 1];
+                    next += 2;
+                }
+                if (!options(next, &at, nullptr, &excluded)) return false;
+                placed.appearAt = at;
+                placed.excluded = excluded;
+                scenario->entities.push_back(placed);
                 continue;
             }
             bool along = key == "along-path";
@@ -223,7 +279,7 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
             if (!options(2 + fixed, along ? nullptr : &at, along ? &lead : nullptr, &excluded)) return false;
             if (v[0] < 0 || v[0] > 100000 || v[0] != floor(v[0]))
                 return p.fail("the count must be a whole number from 0 to 100000");
-            Generator g{p.line, along, type, static_cast<int>(v[0]), 0, 0, 0, 0, 0, lead, at, excluded};
+            Generator g{p.line, along, kind, static_cast<int>(v[0]), 0, 0, 0, 0, 0, lead, at, excluded};
             if (along) {
                 if (v[1] < 0) return p.fail("the spread must be 0 or more");
                 g.spread = v[1];
@@ -235,7 +291,7 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
             }
             generators.push_back(g);
         } else {
-            return p.fail("unknown keyword '" + shown(key) + "'");
+            return p.fail("unknown keyword " + quoted(shown(key), "'"));
         }
     }
     if (!sawDuration) {
@@ -246,7 +302,7 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
     Random random{scenario->seed};
     for (const Generator& g : generators) {
         for (int i = 0; i < g.count; ++i) {
-            ScenarioEntity e{g.type, 0, 0, g.appearAt, g.excluded};
+            Placement e{g.kind, 0, 0, g.appearAt, g.excluded, "", ""};
             if (!g.alongPath) {
                 e.x = static_cast<float>(g.x1 + (g.x2 - g.x1) * random.unit());
                 e.y = static_cast<float>(g.y1 + (g.y2 - g.y1) * random.unit());
@@ -259,11 +315,11 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
                 double last = scenario->path.back().time < scenario->duration ? scenario->path.back().time
                                                                               : scenario->duration;
                 double passing = first + (last > first ? last - first : 0) * random.unit();
-                float px, py;
-                playerPositionAt(*scenario, passing, &px, &py);
+                Vector3 point = sim::pathPosition(scenario->path, passing);
+                float px = point.x, py = point.y;
                 // Uniform over the disc of the spread around the point the player passes.
                 double radius = g.spread * sqrt(random.unit());
-                double angle = 2 * M_PI * random.unit();
+                double angle = 2 * pi * random.unit();
                 e.x = static_cast<float>(px + radius * cos(angle));
                 e.y = static_cast<float>(py + radius * sin(angle));
                 e.appearAt = passing > g.lead ? passing - g.lead : 0;
@@ -272,68 +328,6 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
         }
     }
     return true;
-}
-
-bool loadScenario(const std::string& path, Scenario* scenario, std::string* error) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        *error = path + ": " + (errno == ENOENT ? "no such file" : strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        *error = path + " is a folder; give a scenario file (a .scn file) in it";
-        return false;
-    }
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = path + ": cannot read the file: " + strerror(errno);
-        return false;
-    }
-    std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    bool failed = ferror(file) != 0;
-    fclose(file);
-    if (failed) {
-        *error = path + ": cannot read the file";
-        return false;
-    }
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        *error = path + " is empty; a scenario needs at least a 'duration' line";
-        return false;
-    }
-    // Text has no control characters but the spacing ones; a binary file soon shows one.
-    bool binary = false;
-    for (unsigned char c : text)
-        binary = binary || (c < 0x20 && !strchr("\t\n\v\f\r", c)) || c == 0x7f;
-    if (binary) {
-        *error = path + " is not a scenario: it holds binary data, and a scenario is plain text";
-        return false;
-    }
-    return parseScenario(text, path, scenario, error);
-}
-
-void playerPositionAt(const Scenario& scenario, double time, float* x, float* y) {
-    const std::vector<Waypoint>& path = scenario.path;
-    *x = *y = 0;
-    if (path.empty()) return;
-    if (time <= path.front().time) {
-        *x = path.front().x;
-        *y = path.front().y;
-        return;
-    }
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (time < path[i].time) {
-            double f = (time - path[i - 1].time) / (path[i].time - path[i - 1].time);
-            *x = static_cast<float>(path[i - 1].x + (path[i].x - path[i - 1].x) * f);
-            *y = static_cast<float>(path[i - 1].y + (path[i].y - path[i - 1].y) * f);
-            return;
-        }
-    }
-    *x = path.back().x;
-    *y = path.back().y;
 }
 
 double frameRateAt(const Scenario& scenario, double time) {
@@ -349,9 +343,10 @@ double frameRateAt(const Scenario& scenario, double time) {
     return points.back().fps;
 }
 
-bool inPhase(const std::vector<Phase>& phases, double time, const Phase** which) {
-    for (const Phase& phase : phases) {
-        if (time >= phase.from && time < phase.to) {
+bool inPhase(const Scenario& scenario, bool guard, double time, const sim::Phase** which) {
+    int32_t ms = milliseconds(time);
+    for (const sim::Phase& phase : scenario.phases) {
+        if ((guard ? phase.guard : phase.loading) && ms >= phase.fromMs && ms < phase.toMs) {
             if (which) *which = &phase;
             return true;
         }
@@ -359,4 +354,10 @@ bool inPhase(const std::vector<Phase>& phases, double time, const Phase** which)
     return false;
 }
 
-} // namespace tarrowsim
+const char* builtInScenario(const char* name) {
+    for (int i = 0; i < builtInScenarioCount; ++i)
+        if (strcmp(builtInScenarios[i].name, name) == 0) return builtInScenarios[i].text;
+    return nullptr;
+}
+
+} // namespace player

@@ -1,0 +1,18 @@
+# tarrow_builtin_scenarios(OUTPUT FILES...): a C++ file that holds each scenario file's text, for
+# the player's built-in scenarios (player/scenario.h), named after the file without .scn.
+function(tarrow_builtin_scenarios output)
+    set(text "// Made by the build from scenarios/*.scn: edit those.\n#include \"player/scenario.h\"\n\nnamespace player {\n\nconst BuiltIn builtInScenarios[] = {\n")
+    set(count 0)
+    foreach(file IN LISTS ARGN)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+        file(READ ${file} content)
+        if(content MATCHES "\\)scn\"")
+            message(FATAL_ERROR "${file} holds )scn\", which ends the text early")
+        endif()
+        get_filename_component(name ${file} NAME_WE)
+        string(APPEND text "    {\"${name}\", R\"scn(${content})scn\"},\n")
+        math(EXPR count "${count} + 1")
+    endforeach()
+    string(APPEND text "};\nconst int builtInScenarioCount = ${count};\n\n} // namespace player\n")
+    file(GENERATE OUTPUT ${output} CONTENT "${text}")
+endfunction()

@@ -1,0 +1,27 @@
+// The scenarios built into the player: their texts come from scenarios/*.scn, made into
+// builtin_scenarios.cpp by the build.
+#include <string.h>
+
+#include "player.h"
+
+namespace player {
+
+bool builtInByName(const char* name, Scenario* scenario, std::string* error) {
+    const char* text = builtInScenario(name);
+    if (text == nullptr) {
+        *error = std::string("no scenario \"") + name + "\"";
+        return false;
+    }
+    return parseScenario(text, std::string(name) + ".scn", scenario, error);
+}
+
+void listScenarios(FILE* out) {
+    for (int i = 0; i < builtInScenarioCount; ++i) {
+        Scenario scenario;
+        std::string error;
+        if (!parseScenario(builtInScenarios[i].text, builtInScenarios[i].name, &scenario, &error)) continue;
+        fprintf(out, "  %-15s %s\n", builtInScenarios[i].name, scenario.title.c_str());
+    }
+}
+
+} // namespace player

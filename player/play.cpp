@@ -1,0 +1,595 @@
+// Playing a scenario: the world set up from it, then frame by frame the things streamed in, the
+// probes laid and read, the frame run and what it did noted, the timeline's rows taken; at the end,
+// what became of each thing, read back from the world's history.
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "player.h"
+#include "sim/things.h"
+
+namespace player {
+
+using namespace sim;
+
+const char* fateName(Fate fate) {
+    static const char* const names[] = {"not yet there",    "held",      "released", "cleared by the game",
+                                        "near, never held", "never near"}; // in Fate's order
+    return names[static_cast<int>(fate)];
+}
+
+Fate ThingRun::fate() const {
+    if (!appeared) return Fate::NotYetThere;
+    if (cleared) return Fate::Cleared;
+    if (held) return Fate::Held;
+    if (everHeld) return Fate::Released;
+    return everNear ? Fate::NearNeverHeld : Fate::NeverNear;
+}
+
+namespace {
+
+constexpr EntityHandle wildRangeProbeOffset = 100000; // the wilderness ladder's handles
+constexpr int sampleMilliseconds = 100;
+const char probeModel[] = "w_pistol_volcanic01";
+
+// What a play keeps between frames besides the run.
+struct Playing {
+    const Scenario& scenario;
+    const PlayOptions& options;
+    const Hooks& hooks;
+    Run& run;
+    ModuleHandle module = nullptr;
+    double realStart = 0;
+    size_t outputSeen = 0;
+    size_t historySeen = 0;
+    size_t clearedSeen = 0;
+    size_t probeIndex = 0;
+    double frameStart = 0; // exact, in ms; the game clock takes it in whole milliseconds
+    EntityHandle firstHorseAdd = firstAddProbe;
+    std::vector<size_t> order{}; // the scenario's entities by the time they appear
+    size_t nextToAppear = 0;     // in order: those before it have appeared or wait to stream in
+    int lastCount = 0;           // of the plugin's last FPS line
+    int64_t endMs = 0, mapMs = 0, nextSampleMs = 0;
+    bool snapshotTaken = false;
+    int lastProgress = -1;
+};
+
+double realNow(const Hooks& hooks) {
+    return hooks.realSeconds != nullptr ? hooks.realSeconds(hooks.context) : 0.0;
+}
+
+void say(const Hooks& hooks, const char* text) {
+    if (hooks.live != nullptr) hooks.live(hooks.context, text);
+}
+
+PluginView viewOf(Playing& p) {
+    PluginView view;
+    if (p.hooks.pluginView != nullptr) p.hooks.pluginView(p.hooks.context, &view);
+    return view;
+}
+
+Vector3 along(Vector3 from, const Ladder& ladder, int distance) {
+    return Vector3{from.x + ladder.dx * static_cast<float>(distance),
+                   from.y + ladder.dy * static_cast<float>(distance), from.z};
+}
+
+Vector3 placeOf(const Placement& placed) {
+    return Vector3{placed.x, placed.y, 0}; // things stand on the ground
+}
+
+int enumerationsOf(int kindIndex) { // every script's, of one Kind; -1: of every Kind
+    int total = 0;
+    for (size_t i = 0; i < scripts().size(); ++i) {
+        ScriptActivity activity = scriptActivity(static_cast<int>(i));
+        for (int k = 0; k < 4; ++k)
+            if (kindIndex < 0 || k == kindIndex) total += activity.enumerations[k];
+    }
+    return total;
+}
+
+// ---- before the first frame ----
+
+// A fresh world from the scenario: towns, cleanup, path, phases, the player's horse and the
+// add-range probes. Returns the handle of the first horse probe.
+EntityHandle setUpWorld(const Scenario& scenario) {
+    reset();
+    setRecording(false); // thousands of calls a frame; the world's history says what matters
+    World& w = world();
+    for (const TownArea& town : scenario.towns)
+        w.towns.push_back(Town{town.x, town.y, town.radius});
+    w.cleanupDistance = scenario.cleanupDistance;
+    w.cleanupMs = static_cast<int32_t>(llround(scenario.cleanupSeconds * 1000));
+    w.keepHistory = true;
+    w.path = scenario.path;
+    w.phases = scenario.phases;
+    w.playerPosition = pathPosition(scenario.path, 0);
+
+    if (scenario.playersHorse)
+        addThing(ThingKind::PlayersHorse, playersHorseHandle, w.playerPosition).held =
+            scenario.playersHorseHeld;
+    const Ladder& pickups = scenario.weaponAddLadder;
+    for (int d = pickups.from; d <= pickups.to; ++d)
+        addThing(ThingKind::Weapon, firstAddProbe + (d - pickups.from), along(w.playerPosition, pickups, d),
+                 probeModel);
+    EntityHandle firstHorseAdd = firstAddProbe + std::max(pickups.to - pickups.from + 1, 0);
+    const Ladder& horses = scenario.horseAddLadder;
+    for (int d = horses.from; d <= horses.to; ++d)
+        addThing(ThingKind::Horse, firstHorseAdd + (d - horses.from), along(w.playerPosition, horses, d));
+    return firstHorseAdd;
+}
+
+// ---- the steps of a frame ----
+
+// The game puts in what is due: by its time, and where the scenario streams things in, once the
+// player has first come near it.
+void streamIn(Playing& p, int32_t t) {
+    const std::vector<Placement>& entities = p.scenario.entities;
+    double now = t / 1000.0;
+    for (size_t k = p.nextToAppear; k < p.order.size(); ++k) {
+        size_t i = p.order[k];
+        const Placement& placed = entities[i];
+        if (placed.appearAt > now) break;
+        ThingRun& thing = p.run.things[i];
+        if (thing.appeared) continue;
+        Vector3 at = placeOf(placed);
+        if (p.scenario.streamIn > 0 && distance(at, world().playerPosition) > p.scenario.streamIn) continue;
+        addThing(placed.kind, firstThing + static_cast<EntityHandle>(i), at,
+                 placed.model.empty() ? nullptr : placed.model.c_str())
+            .excluded = placed.excluded ? 1 : 0;
+        thing.appeared = true;
+        thing.appearedAt = t;
+        if (k == p.nextToAppear) ++p.nextToAppear;
+    }
+}
+
+// Held pickups at every whole distance along both ladders, from where the player stands.
+void layRangeProbes(const Scenario& scenario) {
+    for (const Ladder* ladder : {&scenario.townLadder, &scenario.wildLadder}) {
+        EntityHandle first = firstRangeProbe + (ladder == &scenario.wildLadder ? wildRangeProbeOffset : 0);
+        for (int d = ladder->from; d <= ladder->to; ++d)
+            addThing(ThingKind::Weapon, first + (d - ladder->from), along(world().playerPosition, *ladder, d),
+                     probeModel)
+                .held = true;
+    }
+}
+
+// The farthest whole distance at which the ladder's probes were kept (held), and whether exactly
+// the nearer ones were.
+void readLadder(const Ladder& ladder, EntityHandle first, int* range, bool* monotone) {
+    int farthestKept = ladder.from - 1;
+    int nearestReleased = ladder.to + 1;
+    for (int d = ladder.from; d <= ladder.to; ++d) {
+        const Entity* probe = findEntity(first + (d - ladder.from));
+        bool kept = probe != nullptr && probe->held;
+        if (kept) farthestKept = std::max(farthestKept, d);
+        if (!kept) nearestReleased = std::min(nearestReleased, d);
+    }
+    *range = farthestKept;
+    *monotone = farthestKept < nearestReleased;
+}
+
+// What the probes laid before the frame read now; then they go.
+ProbeResult readRangeProbes(const Scenario& scenario, int32_t t, bool observed) {
+    ProbeResult probe;
+    probe.atMs = t;
+    probe.observed = observed;
+    readLadder(scenario.townLadder, firstRangeProbe, &probe.town, &probe.townMonotone);
+    readLadder(scenario.wildLadder, firstRangeProbe + wildRangeProbeOffset, &probe.wild, &probe.wildMonotone);
+    std::vector<Entity>& entities = world().entities;
+    entities.erase(std::remove_if(entities.begin(), entities.end(),
+                                  [](const Entity& e) {
+                                      return e.handle >= firstRangeProbe &&
+                                             e.handle < firstRangeProbe + 2 * wildRangeProbeOffset;
+                                  }),
+                   entities.end());
+    return probe;
+}
+
+// The scenario's thing of this handle; nullptr for the player's horse and the probes.
+ThingRun* thingOf(Playing& p, EntityHandle handle) {
+    if (handle < firstThing || static_cast<size_t>(handle - firstThing) >= p.run.things.size())
+        return nullptr;
+    return &p.run.things[static_cast<size_t>(handle - firstThing)];
+}
+
+// How near each thing came, and how far it got while held, as the frame begins.
+void noteDistances(Playing& p) {
+    for (const Entity& entity : world().entities) {
+        ThingRun* thing = thingOf(p, entity.handle);
+        if (thing == nullptr) continue;
+        float d = distance(entity.position, world().playerPosition);
+        thing->minDistance = std::min(thing->minDistance, d);
+        if (entity.held) thing->maxHeldDistance = std::max(thing->maxHeldDistance, d);
+    }
+}
+
+// The frame's length from the scenario's frame rate, in whole milliseconds that add up exactly.
+int32_t frameLength(Playing& p, int32_t t, double* frameEnd) {
+    *frameEnd = p.frameStart + 1000.0 / frameRateAt(p.scenario, t / 1000.0);
+    int32_t frameMs = static_cast<int32_t>(llround(*frameEnd)) - t;
+    if (frameMs < 1) {
+        frameMs = 1;
+        *frameEnd = t + 1;
+    }
+    return frameMs;
+}
+
+void countWindows(Playing& p, int32_t t, int32_t frameMs, int enumerated) {
+    for (size_t i = 0; i < p.scenario.windows.size(); ++i) {
+        const Window& window = p.scenario.windows[i];
+        // The first frame of a window still acts on what the governor saw the frame before.
+        if (t > window.fromMs && t < window.toMs && t - frameMs >= window.fromMs) {
+            ++p.run.windows[i].frames;
+            p.run.windows[i].enumerations += enumerated;
+        }
+    }
+}
+
+void collectOutput(Playing& p, int32_t t) {
+    if (p.hooks.collectOutput != nullptr) p.hooks.collectOutput(p.hooks.context);
+    const std::vector<std::string>& lines = outputLines();
+    for (; p.outputSeen < lines.size(); ++p.outputSeen) {
+        std::string text = lines[p.outputSeen];
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        p.run.output.push_back(OutputLine{realNow(p.hooks) - p.realStart, t, text});
+        sscanf(text.c_str(), "FPS: %d", &p.lastCount);
+        char progress[96];
+        snprintf(progress, sizeof progress, "  %5.1f s  the plugin prints \"%s\"", t / 1000.0, text.c_str());
+        say(p.hooks, progress);
+    }
+}
+
+void noteFirstHold(Playing& p, int32_t t) {
+    const std::vector<Change>& changes = history();
+    for (; p.historySeen < changes.size(); ++p.historySeen) {
+        const Change& change = changes[p.historySeen];
+        if (change.kind == ChangeKind::Held && change.script >= 0 && p.run.firstHoldAt < 0)
+            p.run.firstHoldAt = t;
+    }
+}
+
+// What the frame did to each thing, as its end sees it.
+void noteStories(Playing& p) {
+    const std::vector<Entity>& cleared = clearedEntities();
+    for (; p.clearedSeen < cleared.size(); ++p.clearedSeen) {
+        if (ThingRun* thing = thingOf(p, cleared[p.clearedSeen].handle)) {
+            thing->cleared = true;
+            thing->held = false;
+        }
+    }
+    const Vector3 player = world().playerPosition;
+    for (const Entity& entity : world().entities) {
+        ThingRun* thing = thingOf(p, entity.handle);
+        if (thing == nullptr) continue;
+        thing->held = entity.held;
+        thing->everHeld = thing->everHeld || entity.held;
+        if (!p.run.viewed) continue; // the add ranges are the plugin's
+        const Placement& placed = p.scenario.entities[static_cast<size_t>(entity.handle - firstThing)];
+        int range = placed.kind == ThingKind::Horse ? p.run.settings.horseAddRange : p.run.settings.addRange;
+        if (!thing->everNear && distance(placeOf(placed), player) <= static_cast<float>(range))
+            thing->everNear = true;
+    }
+}
+
+void snapshotAt(Playing& p, double t, Snapshot* snapshot) {
+    PluginView view = viewOf(p);
+    snapshot->time = t;
+    snapshot->playerX = world().playerPosition.x;
+    snapshot->playerY = world().playerPosition.y;
+    snapshot->townRange = view.townRange;
+    snapshot->wildernessRange = view.wildernessRange;
+    snapshot->things = p.run.things;
+}
+
+void takeSample(Playing& p, int64_t atMs) {
+    const World& w = world();
+    Sample row{};
+    double t = static_cast<double>(atMs) / 1000.0;
+    row.time = t;
+    row.fps = frameRateAt(p.scenario, t);
+    row.fpsCounted = p.lastCount;
+    PluginView view = viewOf(p);
+    row.healthy = view.healthy;
+    row.worldReady = view.worldReady;
+    row.loading = w.loading != 0;
+    row.guard = w.guard != 0;
+    row.townRange = view.townRange;
+    row.wildernessRange = view.wildernessRange;
+    for (const Entity& e : w.entities) {
+        if (!e.held || e.handle < firstThing || e.handle >= firstAddProbe) continue;
+        int category = sim::categoryOf(p.scenario.entities[static_cast<size_t>(e.handle - firstThing)].kind);
+        if (category < categoryCount) ++row.held[category];
+    }
+    row.playerX = w.playerPosition.x;
+    row.playerY = w.playerPosition.y;
+    p.run.samples.push_back(row);
+    if (p.options.sample) p.options.sample(row);
+    if (p.options.moment) {
+        Snapshot moment;
+        snapshotAt(p, t, &moment);
+        p.options.moment(moment);
+    }
+}
+
+void takeSnapshot(Playing& p, double t) {
+    snapshotAt(p, t, &p.run.snapshot);
+    p.snapshotTaken = true;
+}
+
+// The timeline's rows up to the game time now, the map's moment if it has come, and progress.
+void noteTimeline(Playing& p) {
+    int64_t after = gameTime();
+    for (; p.nextSampleMs <= after && p.nextSampleMs <= p.endMs; p.nextSampleMs += sampleMilliseconds)
+        takeSample(p, p.nextSampleMs);
+    if (!p.snapshotTaken && p.mapMs < p.endMs && after >= p.mapMs)
+        takeSnapshot(p, static_cast<double>(p.mapMs) / 1000.0);
+    int done = p.endMs > 0 ? static_cast<int>(100 * after / p.endMs) : 100;
+    if (p.options.progress && done != p.lastProgress) {
+        p.lastProgress = done;
+        p.options.progress(done >= 100 ? 1.0 : done / 100.0);
+    }
+}
+
+void unloadPlugin(const Hooks& hooks, ModuleHandle module, Run& run) {
+    UnloadResult& u = run.unload;
+    u.done = true;
+    u.atMs = gameTime();
+    for (size_t i = 0; i < scripts().size(); ++i) {
+        if (scripts()[i].module != module) continue;
+        ++u.scripts;
+        ScriptActivity activity = scriptActivity(static_cast<int>(i));
+        if (activity.waiting && !scripts()[i].finished) {
+            ++u.waiting;
+            if (activity.waitingFor >= 10000) ++u.waitingLong;
+        }
+    }
+    int before = unregisterCalls();
+    u.moduleGone = hooks.unloadPlugin != nullptr && hooks.unloadPlugin(hooks.context, module);
+    u.unregisterCalls = unregisterCalls() - before;
+    for (const Script& script : scripts())
+        if (script.module == module && script.withdrawn) ++u.withdrawn;
+    // A script of a module that is gone must never run again: its code is no longer there.
+    run.scriptsOutlivedUnload = u.withdrawn < u.scripts;
+}
+
+// One frame of the scenario; false when the play must stop (the plugin's scripts outlived its unload).
+bool playFrame(Playing& p) {
+    const Scenario& scenario = p.scenario;
+    Run& run = p.run;
+    const int32_t t = gameTime();
+    if (p.module != nullptr && !run.unload.done && scenario.unloadAt >= 0 &&
+        t >= llround(scenario.unloadAt * 1000)) {
+        unloadPlugin(p.hooks, p.module, run);
+        if (run.scriptsOutlivedUnload) return false;
+    }
+    bool pluginLive = p.module != nullptr && !run.unload.done;
+
+    streamIn(p, t);
+    bool probing =
+        p.probeIndex < scenario.probesAt.size() && t >= llround(scenario.probesAt[p.probeIndex] * 1000);
+    const int pickupKind = static_cast<int>(Kind::Pickup);
+    int weaponSweepsBefore = 0;
+    if (probing) {
+        layRangeProbes(scenario);
+        weaponSweepsBefore = enumerationsOf(pickupKind);
+    }
+    noteDistances(p);
+
+    double frameEnd;
+    int32_t frameMs = frameLength(p, t, &frameEnd);
+    setFrameMilliseconds(frameMs);
+    if (p.hooks.beforeFrame != nullptr) p.hooks.beforeFrame(p.hooks.context, t);
+    if (run.paced && pluginLive && p.hooks.sleepSeconds != nullptr) {
+        double ahead = p.realStart + t / 1000.0 - realNow(p.hooks);
+        if (ahead > 0) p.hooks.sleepSeconds(p.hooks.context, ahead);
+    }
+
+    int enumerationsBefore = enumerationsOf(-1);
+    Vector3 playerBefore = world().playerPosition;
+    runFrame();
+    ++run.frames;
+    run.step = std::max(run.step, distance(playerBefore, world().playerPosition));
+    if (run.unload.done) ++run.unload.framesAfter;
+
+    countWindows(p, t, frameMs, enumerationsOf(-1) - enumerationsBefore);
+    collectOutput(p, t);
+    noteFirstHold(p, t);
+    noteStories(p);
+    if (probing) {
+        bool observed = pluginLive && enumerationsOf(pickupKind) > weaponSweepsBefore;
+        run.probes.push_back(readRangeProbes(scenario, t, observed));
+        ++p.probeIndex;
+    }
+    p.frameStart = frameEnd;
+    noteTimeline(p);
+    return true;
+}
+
+// ---- after the last frame ----
+
+// The scripts as they stood, then the plugin unloaded if the scenario did not already.
+void finishRun(Playing& p) {
+    Run& run = p.run;
+    if (!run.scriptsOutlivedUnload) {
+        for (size_t i = 0; i < scripts().size(); ++i) {
+            const Script& script = scripts()[i];
+            run.scripts.push_back(ScriptSummary{script.main, p.module != nullptr && script.module == p.module,
+                                                script.finished, script.withdrawn,
+                                                scriptActivity(static_cast<int>(i))});
+        }
+    }
+    if (p.module != nullptr && !run.unload.done) unloadPlugin(p.hooks, p.module, run);
+    if (!run.scriptsOutlivedUnload) {
+        for (size_t i = 0; i < run.scripts.size(); ++i)
+            run.scripts[i].withdrawn = scripts()[i].withdrawn;
+    }
+    run.gameMs = gameTime();
+    run.realSeconds = realNow(p.hooks) - p.realStart;
+    run.notices = loadingNotices();
+}
+
+// What became of each thing, from the world's history.
+void readFates(const Scenario& scenario, Run& run) {
+    for (const Change& change : history()) {
+        if (change.handle < firstThing || change.handle >= firstAddProbe)
+            continue; // the player's horse, probes
+        ThingRun& thing = run.things[static_cast<size_t>(change.handle - firstThing)];
+        switch (change.kind) {
+        case ChangeKind::Held:
+            if (++thing.holds == 1) {
+                thing.heldAt = change.gameTime;
+                thing.heldDistance = change.distance;
+            }
+            break;
+        case ChangeKind::Released:
+            ++thing.releases;
+            thing.releasedAt = change.gameTime;
+            thing.releasedDistance = change.distance;
+            thing.releasedBy = change.native;
+            break;
+        case ChangeKind::Cleared:
+            thing.cleared = true;
+            thing.clearedAt = change.gameTime;
+            thing.clearedDistance = change.distance;
+            break;
+        }
+    }
+    for (size_t i = 0; i < scenario.entities.size(); ++i) {
+        const Entity* entity = findEntity(firstThing + static_cast<EntityHandle>(i));
+        run.things[i].inWorldAtEnd = entity != nullptr;
+        run.things[i].heldAtEnd = entity != nullptr && entity->held;
+    }
+}
+
+// The add-range probes: which of them were ever held.
+void readAddProbes(const Ladder& ladder, EntityHandle first, AddProbeResult& result) {
+    if (ladder.empty()) return;
+    std::vector<bool> held(static_cast<size_t>(ladder.to - ladder.from + 1), false);
+    for (const Change& change : history()) {
+        if (change.kind != ChangeKind::Held || change.handle < first ||
+            change.handle > first + (ladder.to - ladder.from))
+            continue;
+        held[static_cast<size_t>(change.handle - first)] = true;
+    }
+    int farthest = ladder.from - 1, nearestNot = ladder.to + 1;
+    for (int d = ladder.from; d <= ladder.to; ++d) {
+        if (held[static_cast<size_t>(d - ladder.from)]) {
+            farthest = d;
+            ++result.held;
+        } else {
+            nearestNot = std::min(nearestNot, d);
+        }
+    }
+    result.range = farthest;
+    result.monotone = farthest < nearestNot;
+}
+
+HorseStory readPlayersHorse() {
+    HorseStory story;
+    for (const Change& change : history()) {
+        if (change.handle != playersHorseHandle) continue;
+        if (change.kind == ChangeKind::Held) ++story.holds;
+        if (change.kind == ChangeKind::Released && ++story.releases == 1)
+            story.firstReleaseAt = change.gameTime;
+    }
+    const Entity* horse = findEntity(playersHorseHandle);
+    story.inWorldAtEnd = horse != nullptr;
+    story.heldAtEnd = horse != nullptr && horse->held;
+    return story;
+}
+
+} // namespace
+
+Run play(const Scenario& scenario, const PlayOptions& options, const Hooks& hooks) {
+    EntityHandle firstHorseAdd = setUpWorld(scenario);
+    Run run;
+    run.plugin = options.plugin;
+    run.paced = options.paced && options.plugin;
+    run.things.resize(scenario.entities.size());
+    run.windows.resize(scenario.windows.size());
+    for (size_t i = 0; i < scenario.entities.size(); ++i)
+        run.things[i].inTown = inTown(placeOf(scenario.entities[i]));
+
+    Playing p{scenario, options, hooks, run};
+    p.firstHorseAdd = firstHorseAdd;
+    p.order.resize(scenario.entities.size());
+    for (size_t i = 0; i < p.order.size(); ++i)
+        p.order[i] = i;
+    std::stable_sort(p.order.begin(), p.order.end(), [&](size_t a, size_t b) {
+        return scenario.entities[a].appearAt < scenario.entities[b].appearAt;
+    });
+    p.endMs = llround(scenario.duration * 1000);
+    double mapAt = options.mapAt >= 0 ? options.mapAt : scenario.mapAt;
+    p.mapMs = mapAt >= 0 && mapAt < scenario.duration ? llround(mapAt * 1000) : p.endMs;
+
+    if (options.plugin) {
+        p.module = hooks.loadPlugin != nullptr ? hooks.loadPlugin(hooks.context) : nullptr;
+        if (p.module == nullptr) {
+            run.loaded = false;
+            return run;
+        }
+        run.viewed = hooks.pluginView != nullptr && hooks.pluginView(hooks.context, &run.settings);
+    }
+    p.realStart = realNow(hooks);
+    takeSample(p, 0); // the world as it stands before the first frame
+    p.nextSampleMs = sampleMilliseconds;
+    while (gameTime() < p.endMs)
+        if (!playFrame(p)) break;
+    for (; p.nextSampleMs <= p.endMs; p.nextSampleMs += sampleMilliseconds) // a zero-length tail
+        takeSample(p, p.nextSampleMs);
+    if (!p.snapshotTaken) takeSnapshot(p, static_cast<double>(p.endMs) / 1000.0);
+
+    finishRun(p);
+    readFates(scenario, run);
+    readAddProbes(scenario.weaponAddLadder, firstAddProbe, run.weaponAdd);
+    readAddProbes(scenario.horseAddLadder, p.firstHorseAdd, run.horseAdd);
+    run.playersHorse = readPlayersHorse();
+    return run;
+}
+
+int show(const Scenario& scenario, const ShowOptions& options, const Hooks& hooks, FILE* out) {
+    Run baseline;
+    bool haveBaseline = options.compare || !options.plugin;
+    if (haveBaseline) {
+        PlayOptions without;
+        without.plugin = false;
+        baseline = play(scenario, without, hooks);
+        if (options.machine) machineReport(scenario, baseline, out);
+        if (!options.plugin) {
+            if (!options.machine) humanReport(scenario, options.names, nullptr, baseline, out);
+            return 0;
+        }
+    }
+    if (!options.machine) {
+        char line[160];
+        snprintf(line, sizeof line, "Playing \"%s\" with the plugin%s (%.1f s of game time)...",
+                 scenario.name.c_str(), options.paced ? ", in real time" : "", scenario.duration);
+        say(hooks, line);
+    }
+    PlayOptions with;
+    with.paced = options.paced;
+    Run run = play(scenario, with, hooks);
+    if (!run.loaded) {
+        fprintf(stderr, "the plugin did not load\n");
+        return 2;
+    }
+    if (options.machine) {
+        machineReport(scenario, run, out);
+        fprintf(out, "end status=%s\n", run.scriptsOutlivedUnload ? "scripts-outlived-unload" : "ok");
+    } else {
+        humanReport(scenario, options.names, haveBaseline ? &baseline : nullptr, run, out);
+    }
+    if (run.scriptsOutlivedUnload) {
+        fprintf(stderr,
+                "stand-in host: %d of the plugin's %d scripts were still registered after it unloaded\n",
+                run.unload.scripts - run.unload.withdrawn, run.unload.scripts);
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace player

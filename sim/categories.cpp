@@ -1,0 +1,30 @@
+#include "categories.h"
+
+#include "host/natives.h"
+
+namespace sim {
+
+// clang-format off
+const CategoryRow categoryRows[categoryCount] = {
+    {"objects",  "object tracker",  0, Kind::Object,  native::objectRelease,  false, {ThingKind::LooseObject, ThingKind::Landmark}},
+    {"weapons",  "weapon tracker",  2, Kind::Pickup,  native::objectRelease,  false, {ThingKind::Weapon, ThingKind::Count}},
+    {"corpses",  "corpse tracker",  1, Kind::Ped,     native::pedRelease,     false, {ThingKind::Corpse, ThingKind::Count}},
+    {"vehicles", "vehicle tracker", 3, Kind::Vehicle, native::vehicleRelease, false, {ThingKind::Wagon, ThingKind::Count}},
+    {"horses",   "horse tracker",   4, Kind::Ped,     native::pedRelease,     true,  {ThingKind::Horse, ThingKind::Count}},
+};
+// clang-format on
+
+int categoryOf(ThingKind kind) {
+    for (int c = 0; c < categoryCount; ++c)
+        for (ThingKind kept : categoryRows[c].things)
+            if (kept == kind) return c;
+    return categoryCount;
+}
+
+int categoryOfScript(int script) {
+    for (int c = 0; c < categoryCount; ++c)
+        if (categoryRows[c].script == script) return c;
+    return categoryCount;
+}
+
+} // namespace sim
