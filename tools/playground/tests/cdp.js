@@ -85,10 +85,18 @@ class Chromium {
     return page;
   }
 
+  // Asks Chromium to quit, and ends it if it has not within a few seconds; its helper processes may
+  // still be writing to the profile for a moment after.
   async close() {
-    this.child.kill();
+    const timer = setTimeout(() => this.child.kill(), 5000);
+    this.send('Browser.close').catch(() => {});
     await this.exited;
-    fs.rmSync(this.profile, { recursive: true, force: true });
+    clearTimeout(timer);
+    try {
+      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch {
+      // a temporary folder: left for the system to clear
+    }
   }
 }
 
