@@ -41,7 +41,7 @@ game_folder() {
     printf 'Deletion_Range_Wilderness=%d\r\n[PERFORMANCE]\r\nShould_Use_Lowest_Acceptable_FPS=0\r\n' $((400 + $2)) >>"$1/KelmTarrow.ini"
 }
 
-# The four values that the plugin's probe scene measures, and the vehicle flag, from the check's table.
+# The four values that the probe scenario measures, and the vehicle flag, from the check's table.
 check_values() {
     awk '$1 == "Track_Vehicles" { v = $2 } $1 == "Add_To_Tracking_Range" { a = $2 }
          $1 == "Add_To_Tracking_Range_Living_Horses" { h = $2 } $1 == "Deletion_Range_In_Town" { t = $2 }
