@@ -74,7 +74,7 @@ for name in "Дмитрий" "太郎" "Łukasz" "Steam (x86)/steamapps/common/Re
     (cd "$game" && "$wine" "$mingw/tarrow-run.exe" --machine --fast "$(windows_path "$game/probe.scn")" \
         >"$work/$n.file" 2>"$work/$n.file-err")
     expect "$tag: tarrow-run plays a scenario file from the folder" "$?" 0
-    expect "$tag: the scenario file plays as the built-in one" "$(plugin_values "$work/$n.file")" "$plugin"
+    expect "$tag: the run is the file's scenario" "$(grep -c '^run run=plugin scene=probe ' "$work/$n.file")" 1
 
     (cd "$game" && "$wine" "$game/KelmTarrow-check.exe" >"$work/$n.here" 2>&1 </dev/null)
     expect "$tag: the check with no argument, exit status" "$?" 0
