@@ -15,6 +15,11 @@ bool builtInByName(const char* name, Scenario* scenario, std::string* error) {
     return parseScenario(text, std::string(name) + ".scn", scenario, error);
 }
 
+bool scenarioNamed(const std::string& name, Scenario* scenario, std::string* error) {
+    if (name.find_first_of("./\\") != std::string::npos) return loadScenario(name, scenario, error);
+    return builtInByName(name.c_str(), scenario, error);
+}
+
 void listScenarios(FILE* out) {
     for (int i = 0; i < builtInScenarioCount; ++i) {
         Scenario scenario;

@@ -227,9 +227,12 @@ struct ShowOptions {
 };
 int show(const Scenario& scenario, const ShowOptions& options, const Hooks& hooks, FILE* out);
 
-// The built-in scenarios, one line each: "name: what it shows".
+// The built-in scenarios, one line each: the name and the title.
 void listScenarios(FILE* out);
-// A scenario by built-in name, or a .scn file's text read by the caller; error says why not.
+// A built-in scenario by its name; error says why not.
 bool builtInByName(const char* name, Scenario* scenario, std::string* error);
+// What the runners are given: a name with a dot or a folder separator in it is a scenario file's
+// path (UTF-8), any other a built-in name; error says why neither holds.
+bool scenarioNamed(const std::string& name, Scenario* scenario, std::string* error);
 
 } // namespace player

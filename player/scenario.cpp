@@ -343,17 +343,6 @@ double frameRateAt(const Scenario& scenario, double time) {
     return points.back().fps;
 }
 
-bool inPhase(const Scenario& scenario, bool guard, double time, const sim::Phase** which) {
-    int32_t ms = milliseconds(time);
-    for (const sim::Phase& phase : scenario.phases) {
-        if ((guard ? phase.guard : phase.loading) && ms >= phase.fromMs && ms < phase.toMs) {
-            if (which) *which = &phase;
-            return true;
-        }
-    }
-    return false;
-}
-
 const char* builtInScenario(const char* name) {
     for (int i = 0; i < builtInScenarioCount; ++i)
         if (strcmp(builtInScenarios[i].name, name) == 0) return builtInScenarios[i].text;

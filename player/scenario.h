@@ -84,8 +84,6 @@ bool loadScenario(const std::string& path, Scenario* scenario, std::string* erro
 
 // The frame rate at a time: straight lines between points; 60 without any point.
 double frameRateAt(const Scenario& scenario, double time);
-// Whether a phase of this sort (loading or guard) holds the time; which: the first that does.
-bool inPhase(const Scenario& scenario, bool guard, double time, const sim::Phase** which = nullptr);
 
 // ---- the scenarios built into the player (scenarios/*.scn, listed in CMakeLists.txt) ----
 

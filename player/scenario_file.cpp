@@ -6,12 +6,32 @@
 
 #include "scenario.h"
 #include "sim/whole_file.h"
+#ifdef _WIN32
+#include "sim/windows/utf8.h"
+#endif
 
 namespace player {
 
+namespace {
+
+// The path is UTF-8; Windows' narrow stat would read it in the ANSI code page.
+#ifdef _WIN32
+using PathInfo = struct _stat64;
+int statPath(const std::string& path, PathInfo* info) {
+    return _wstat64(wideOf(path).c_str(), info);
+}
+#else
+using PathInfo = struct stat;
+int statPath(const std::string& path, PathInfo* info) {
+    return stat(path.c_str(), info);
+}
+#endif
+
+} // namespace
+
 bool loadScenario(const std::string& path, Scenario* scenario, std::string* error) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
+    PathInfo info;
+    if (statPath(path, &info) != 0) {
         *error = path + ": " + (errno == ENOENT ? "no such file" : strerror(errno));
         return false;
     }

@@ -2,7 +2,8 @@
 // model, the enumerator that lists it and the answers that make it what it is; everything else
 // the trackers ask about it gets the world's neutral answer. A test that wants another answer sets
 // the Entity's field for it (model, corpse, pedKind, horseFree, horseBlocked, term, indexGuard,
-// held, excluded, ...); answerFor() is for a native that misbehaves on purpose.
+// held, excluded, ...); answer() and answerFor() are for a native that misbehaves on purpose, and
+// for the few questions that no field answers.
 #pragma once
 #include <stdint.h>
 

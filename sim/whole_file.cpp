@@ -2,11 +2,19 @@
 
 #include <stdio.h>
 
+#ifdef _WIN32
+#include "sim/windows/utf8.h"
+#endif
+
 namespace sim {
 
 bool readWholeFile(const std::string& path, std::string* text) {
     text->clear();
+#ifdef _WIN32
+    FILE* file = _wfopen(wideOf(path).c_str(), L"rb"); // the narrow fopen reads the path as ANSI
+#else
     FILE* file = fopen(path.c_str(), "rb");
+#endif
     if (file == nullptr) return false;
     char chunk[4096];
     size_t got;

@@ -5,7 +5,8 @@
 
 namespace sim {
 
-// False when the file cannot be opened or read; text then holds what was read, if anything.
+// path is UTF-8 on every platform. False when the file cannot be opened or read; text then holds what was
+// read, if anything.
 bool readWholeFile(const std::string& path, std::string* text);
 
 } // namespace sim

@@ -40,12 +40,10 @@ TEST_F(PluginStateTest, AResetPutsEveryTrackersStateBackAsAtLoad) {
     readyToTrack();
     sim::addThing(sim::ThingKind::LooseObject, 0x10, at(5000)); // far: its release rule asks the landmark set
     sim::answer(native::excludedModelEntityQuery, sim::intAnswer(0x11));
-    sim::addThing(sim::ThingKind::Wagon, 0x20, at(5));
-    sim::answer(native::vehicleQuery, [](const sim::NativeArguments& a) {
-        *a.pointerAt<int32_t>(1) = 0x21;
-        *a.pointerAt<int32_t>(2) = 0x22;
-        return sim::Answer{};
-    });
+    sim::Entity& wagon = sim::addThing(sim::ThingKind::Wagon, 0x20, at(5));
+    wagon.writesVehicleQuery = true;
+    wagon.vehicleQueryValues[0] = 0x21;
+    wagon.vehicleQueryValues[1] = 0x22;
     sim::addThing(sim::ThingKind::PlayersHorse, 0x30, at(3));
     sim::addThing(sim::ThingKind::Corpse, 0x40, at(4));
     sim::addThing(sim::ThingKind::Weapon, 0x50, at(6));

@@ -146,9 +146,7 @@ extern "C" int tarrowPlay(const char* scenarioName, const char* pluginPath, cons
 
     std::string name = scenarioName, error;
     player::Scenario scenario;
-    bool isFile = name.find_first_of("./\\") != std::string::npos;
-    if (!(isFile ? player::loadScenario(name, &scenario, &error)
-                 : player::builtInByName(name.c_str(), &scenario, &error))) {
+    if (!player::scenarioNamed(name, &scenario, &error)) {
         fprintf(stderr, "%s; the built-in scenarios are:\n", error.c_str());
         player::listScenarios(stderr);
         return 2;

@@ -5,7 +5,8 @@
 # reads .\KelmTarrow.ini as it does in the game; the check, run with no argument in that folder and
 # with the file's full path from another folder, must show the path as it is and print the values
 # that the plugin read. Beside the Ł folder lies the folder that the ANSI name reaches, with other
-# values, so a check that read through the ANSI name would show those.
+# values, so a check that read through the ANSI name would show those. tarrow-run.exe also plays a
+# scenario file from each folder, named by its full path.
 #
 #   tests/check/game-folders.sh BUILD-MINGW
 #
@@ -40,7 +41,7 @@ game_folder() {
     printf 'Deletion_Range_Wilderness=%d\r\n[PERFORMANCE]\r\nShould_Use_Lowest_Acceptable_FPS=0\r\n' $((400 + $2)) >>"$1/KelmTarrow.ini"
 }
 
-# The four values that the plugin's probe scene measures, and the vehicle flag, from the check's table.
+# The four values that the probe scenario measures, and the vehicle flag, from the check's table.
 check_values() {
     awk '$1 == "Track_Vehicles" { v = $2 } $1 == "Add_To_Tracking_Range" { a = $2 }
          $1 == "Add_To_Tracking_Range_Living_Horses" { h = $2 } $1 == "Deletion_Range_In_Town" { t = $2 }
@@ -68,6 +69,12 @@ for name in "Дмитрий" "太郎" "Łukasz" "Steam (x86)/steamapps/common/Re
     plugin=$(plugin_values "$work/$n.plugin")
     expect "$tag: the plugin read the folder's own file (vehicles, add, horse, town, wild)" "$plugin" \
         "0 $((20 + n)) $((10 + n)) $((250 + n)) $((400 + n))"
+    # The same scenario as a file in that folder, named by its full path.
+    cp "$root/scenarios/probe.scn" "$game/probe.scn"
+    (cd "$game" && "$wine" "$mingw/tarrow-run.exe" --machine --fast "$(windows_path "$game/probe.scn")" \
+        >"$work/$n.file" 2>"$work/$n.file-err")
+    expect "$tag: tarrow-run plays a scenario file from the folder" "$?" 0
+    expect "$tag: the run is the file's scenario" "$(grep -c '^run run=plugin scene=probe ' "$work/$n.file")" 1
 
     (cd "$game" && "$wine" "$game/KelmTarrow-check.exe" >"$work/$n.here" 2>&1 </dev/null)
     expect "$tag: the check with no argument, exit status" "$?" 0

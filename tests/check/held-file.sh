@@ -2,7 +2,7 @@
 # A KelmTarrow.ini that another program holds open with no sharing (hold_file.exe), under Wine.
 # While it is held, the check must say so and that Tarrow uses every default, and the real
 # KelmTarrow.asi (loaded by the stand-in host, tarrow-run.exe, in the same folder) must play the
-# probe scene exactly as in a folder with no KelmTarrow.ini. Once it is let go, the check reads
+# probe scenario exactly as in a folder with no KelmTarrow.ini. Once it is let go, the check reads
 # the file again. Unheld, the file's values change what the probe shows, so the plugin's defaults
 # under the hold come from the hold.
 #
@@ -33,7 +33,7 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 # A test that stops early lets go of the file too.
 trap 'rm -f "$marker"; [[ -n $holder ]] && wait "$holder" 2>/dev/null' EXIT
 
-# The plugin's report of the probe scene, without the one field that is real time.
+# The plugin's report of the probe scenario, without the one field that is real time.
 play() { # folder, name
     (cd "$1" && "$wine" "$mingw/tarrow-run.exe" --machine --fast probe >"$work/$2.raw" 2>"$work/$2.err")
     expect "$2: tarrow-run's exit status" "$?" 0

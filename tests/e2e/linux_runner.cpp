@@ -52,9 +52,7 @@ int main(int argc, char** argv) {
     std::string name = optind < argc ? argv[optind] : "demo";
     player::Scenario scenario;
     std::string error;
-    bool isFile = name.find('/') != std::string::npos || name.find('.') != std::string::npos;
-    if (!(isFile ? player::loadScenario(name, &scenario, &error)
-                 : player::builtInByName(name.c_str(), &scenario, &error))) {
+    if (!player::scenarioNamed(name, &scenario, &error)) {
         fprintf(stderr, "%s\n", error.c_str());
         usage(argv[0]);
     }

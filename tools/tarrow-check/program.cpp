@@ -286,7 +286,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
         settle(Outcome::NotLoaded);
         report->warnings.push_back(
             std::string("There is no ") + scriptHostFile + " in the game folder. " +
-            "Without Script Hook RDR2 the game does not load Tarrow at all. Install it " + "first: copy " +
+            "Without Script Hook RDR2 the game does not load Tarrow at all. Install it first: copy " +
             scriptHostFile + " and " + packageLoader +
             " from the Script Hook RDR2 package into the game folder.");
     }
@@ -308,7 +308,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
                 packageLoader +
                 ", the loader of the Script Hook RDR2 package, into the game folder, beside " +
                 scriptHostFile +
-                ". (Other loaders go by other names, such as version.dll or winmm.dll; this " +
+                ". (Other loaders go by other names, such as version.dll or winmm.dll; this "
                 "folder has none of those either.)");
         }
     }
@@ -325,7 +325,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
     if (copies.empty()) {
         settle(Outcome::NotInstalled);
         report->warnings.push_back(std::string("There is no ") + pluginFile +
-                                   " in the game folder, so Tarrow " + "is not installed here. Copy " +
+                                   " in the game folder, so Tarrow is not installed here. Copy " +
                                    pluginFile + " from Tarrow's zip into " + where + ", beside " +
                                    gameProgram + ".");
         return;

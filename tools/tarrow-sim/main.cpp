@@ -49,7 +49,7 @@ const char help[] =
     "                        run nothing\n"
     "  -h, --help            this text\n"
     "\n"
-    "The scenario format, the outputs and three example scenarios: tools/tarrow-sim/SCENARIOS.md and\n"
+    "The scenario format, the outputs and the example scenarios: tools/tarrow-sim/SCENARIOS.md and\n"
     "scenarios/ in Tarrow's source tree.\n";
 
 int printSettingsOf(const std::string& path) {
