@@ -46,7 +46,7 @@ sanitize: mingw-configure
 
 # Every test, and again under AddressSanitizer and UndefinedBehaviorSanitizer: any report fails.
 # Then the plugin's instructions per entity against their baseline.
-test: dll linux sanitize bench-build
+test: dll linux sanitize bench-build playground
 	ctest --preset linux -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --preset sanitize -j $(JOBS) -E '^e2e'
@@ -73,10 +73,19 @@ fuzz: dll sanitize fuzz-build
 	tools/ini-fuzz/libfuzzer.sh --fuzzer build/fuzz/reader_fuzzer --generator build/sanitize/ini_fuzz \
 		--time $(FUZZ_TIME) --work build/fuzz-work
 
-# The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI and the guide,
-# each also beside it, and SHA256SUMS of them all (sha256sum -c SHA256SUMS in build/dist).
+# ---- the playground page: build/dist/Tarrow-playground.html, one file that works offline ----
+.PHONY: playground
+playground: deps
+	cmake --preset wasm >/dev/null
+	cmake --build --preset wasm
+	mkdir -p build/dist
+	cp build/wasm/Tarrow-playground.html build/dist/
+# ---- end of the playground page ----
+
+# The release zip, build/dist/KelmTarrow-<version>-win64.zip: the plugin, its INI, the guide and
+# the playground page, each also beside it, and SHA256SUMS of them all (sha256sum -c SHA256SUMS in build/dist).
 .PHONY: package reproducible sim
-package: dll
+package: dll playground
 	cmake --build --preset mingw --target release
 	cp build/mingw/dist/* build/dist/
 
@@ -103,9 +112,15 @@ pictures: linux
 # per pass of every row under callgrind, then one timed run that prints the table with them and the
 # summary line (about a minute and a half).
 callgrind = bench/callgrind.py --bench build/bench/tarrow_bench
-bench: bench-build
+bench: bench-build playground-bench
 	$(callgrind) count --out build/bench/callgrind.txt
 	build/bench/tarrow_bench --instructions=build/bench/callgrind.txt
+
+# ---- the playground page's speed: a ten-minute ride in Chromium against tarrow-sim, and its size ----
+.PHONY: playground-bench
+playground-bench: playground linux
+	node tools/playground/bench/bench.js --page build/wasm/Tarrow-playground.html --sim build/linux/tarrow-sim
+# ---- end of the playground page's speed ----
 
 .PHONY: bench-build bench-baseline callgrind-check
 bench-build: mingw-configure

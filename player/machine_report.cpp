@@ -68,7 +68,7 @@ void machineReport(const Scenario& scenario, const Run& run, FILE* out) {
                 "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d\n",
                 r, firstThing + static_cast<int>(i), thingKey(placed.kind),
                 placed.place.empty() ? "-" : placed.place.c_str(), zoneOf(t), placed.x, placed.y, t.appeared,
-                static_cast<int>(t.appearedAt), std::isinf(t.minDistance) ? -1.0f : t.minDistance,
+                static_cast<int>(t.appearedAt), isinf(t.minDistance) ? -1.0f : t.minDistance,
                 t.maxHeldDistance, t.holds, static_cast<int>(t.heldAt), t.heldDistance, t.releases,
                 static_cast<int>(t.releasedAt), t.releasedDistance,
                 t.releasedBy != 0 ? nativeName(t.releasedBy).c_str() : "none", t.cleared,

@@ -275,6 +275,16 @@ void noteStories(Playing& p) {
     }
 }
 
+void snapshotAt(Playing& p, double t, Snapshot* snapshot) {
+    PluginView view = viewOf(p);
+    snapshot->time = t;
+    snapshot->playerX = world().playerPosition.x;
+    snapshot->playerY = world().playerPosition.y;
+    snapshot->townRange = view.townRange;
+    snapshot->wildernessRange = view.wildernessRange;
+    snapshot->things = p.run.things;
+}
+
 void takeSample(Playing& p, int64_t atMs) {
     const World& w = world();
     Sample row{};
@@ -298,17 +308,15 @@ void takeSample(Playing& p, int64_t atMs) {
     row.playerY = w.playerPosition.y;
     p.run.samples.push_back(row);
     if (p.options.sample) p.options.sample(row);
+    if (p.options.moment) {
+        Snapshot moment;
+        snapshotAt(p, t, &moment);
+        p.options.moment(moment);
+    }
 }
 
 void takeSnapshot(Playing& p, double t) {
-    PluginView view = viewOf(p);
-    Snapshot& snapshot = p.run.snapshot;
-    snapshot.time = t;
-    snapshot.playerX = world().playerPosition.x;
-    snapshot.playerY = world().playerPosition.y;
-    snapshot.townRange = view.townRange;
-    snapshot.wildernessRange = view.wildernessRange;
-    snapshot.things = p.run.things;
+    snapshotAt(p, t, &p.run.snapshot);
     p.snapshotTaken = true;
 }
 

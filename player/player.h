@@ -195,6 +195,8 @@ struct PlayOptions {
     double mapAt = -1;                         // the map's moment, seconds; below zero: the scenario's own
     std::function<void(const Sample&)> sample; // after each row is taken, the world as it was
     std::function<void(double done)> progress; // from 0 to 1, about a hundred times
+    // With each row, the map's state at its time: the snapshot that mapAt at that time would take.
+    std::function<void(const Snapshot&)> moment;
 };
 
 // One play of the scenario from a fresh world.

@@ -2,8 +2,8 @@
 // control back only when it yields. One host (the thread that calls coroutineResume) drives any
 // number of coroutines; a coroutine never resumes another.
 //
-// coroutine_ucontext.cpp implements this with ucontext on Linux; a Windows build implements the
-// same functions with fibers.
+// coroutine_ucontext.cpp implements this with ucontext on Linux, coroutine_fiber.cpp with fibers
+// on Windows, and coroutine_emscripten.cpp with Emscripten's fibers in the playground's WebAssembly.
 #pragma once
 #include <stddef.h>
 

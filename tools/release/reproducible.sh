@@ -36,7 +36,10 @@ build() {
     shift
     local started=$SECONDS
     git clone -q "$root" "$folder" && git -C "$folder" checkout -q --detach "$commit" || return 1
-    (cd "$folder" && env "$@" cmake --preset mingw >"$folder.log" 2>&1 &&
+    # The playground page first: the release zip holds it.
+    (cd "$folder" && env "$@" cmake --preset wasm >"$folder.log" 2>&1 &&
+        env "$@" cmake --build --preset wasm -j "$jobs" >>"$folder.log" 2>&1 &&
+        env "$@" cmake --preset mingw >>"$folder.log" 2>&1 &&
         env "$@" cmake --build --preset mingw --target release -j "$jobs" >>"$folder.log" 2>&1)
     local status=$?
     printf '      (built %s in %ds)\n' "$folder" $((SECONDS - started))

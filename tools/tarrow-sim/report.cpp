@@ -8,7 +8,7 @@ const char timelineHeader[] = "time_s,fps,fps_counted,healthy,world_ready,loadin
                               "wilderness_range,held_objects,held_weapons,held_corpses,held_vehicles,"
                               "held_horses,player_x,player_y";
 
-bool writeTimeline(const std::string& path, const SimulationRun& run, std::string* error) {
+std::string timelineCsv(const SimulationRun& run) {
     std::string out = timelineHeader;
     out += '\n';
     for (const Sample& s : run.samples) {
@@ -18,7 +18,11 @@ bool writeTimeline(const std::string& path, const SimulationRun& run, std::strin
             appendf(out, ",%d", s.held[c]);
         appendf(out, ",%.1f,%.1f\n", s.playerX, s.playerY);
     }
-    return writeText(path, out, error);
+    return out;
+}
+
+bool writeTimeline(const std::string& path, const SimulationRun& run, std::string* error) {
+    return writeText(path, timelineCsv(run), error);
 }
 
 } // namespace tarrowsim

@@ -11,6 +11,7 @@ namespace tarrowsim {
 // The CSV's columns, in order.
 extern const char timelineHeader[];
 
+std::string timelineCsv(const SimulationRun& run);
 // False, with error set, when the file cannot be written.
 bool writeTimeline(const std::string& path, const SimulationRun& run, std::string* error);
 

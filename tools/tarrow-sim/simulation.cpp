@@ -14,6 +14,7 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
     options.mapAt = mapAt < 0 ? scenario.duration : mapAt;
     options.sample = observer.sample;
     options.progress = observer.progress;
+    options.moment = observer.moment;
     player::Run run = player::play(scenario, options, player::linkedPluginHooks(&plugin));
 
     const SharedState& s = sharedState;

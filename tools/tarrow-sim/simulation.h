@@ -40,6 +40,8 @@ struct SimulationRun {
 struct Observer {
     std::function<void(const Sample&)> sample; // after each row is taken, the world as it was
     std::function<void(double done)> progress; // from 0 to 1, about a hundred times
+    // With each row, the map's state at its time: what the map would show at --map-at that time.
+    std::function<void(const Snapshot&)> moment;
 };
 
 // Loads the settings from settingsPath (empty: no file, so the defaults) as the plugin does, then

@@ -1,0 +1,318 @@
+// The playground's engine: tarrow-sim's scenario player, chart and map and the settings check,
+// behind a few C functions that the page's worker calls. Each answer is one JSON text, valid until
+// the next call. The settings text is written to a file of Emscripten's in-memory file system and
+// read from there as the plugin reads KelmTarrow.ini.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine.h"
+
+#include "chart.h"
+#include "check.h"
+#include "figures.h"
+#include "run_limits.h"
+#include "map.h"
+#include "report.h"
+#include "simulation.h"
+#include "svg.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+// The worker's Module.onProgress, if it has one.
+EM_JS(void, reportProgress, (double done), {
+    if (Module.onProgress) Module.onProgress(done);
+});
+#define TARROW_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
+#else
+void reportProgress(double) {}
+#define TARROW_EXPORT extern "C"
+#endif
+
+using namespace tarrowsim;
+
+namespace {
+
+// The settings file the plugin reads: in the page a file of the in-memory file system; natively (the
+// tests) one for each process.
+std::string settingsFile() {
+#ifdef __EMSCRIPTEN__
+    return "/tmp/KelmTarrow.ini";
+#else
+    return "/tmp/tarrow-playground-" + std::to_string(getpid()) + ".ini";
+#endif
+}
+
+// Two runs are kept, for the comparison of two settings files on one ride.
+constexpr int slotCount = 2;
+
+// The map's state at a row, small: what each thing's fate on the map needs, a byte each.
+struct Moment {
+    double time;
+    float playerX, playerY;
+    int townRange, wildernessRange;
+    std::vector<uint8_t> things;
+};
+enum MomentBit : uint8_t { Appeared = 1, Held = 2, EverHeld = 4, EverNear = 8, Cleared = 16 };
+
+Moment momentOf(const Snapshot& shot) {
+    Moment moment{shot.time, shot.playerX, shot.playerY, shot.townRange, shot.wildernessRange, {}};
+    moment.things.reserve(shot.things.size());
+    for (const ThingRun& thing : shot.things)
+        moment.things.push_back(static_cast<uint8_t>(
+            (thing.appeared ? Appeared : 0) | (thing.held ? Held : 0) | (thing.everHeld ? EverHeld : 0) |
+            (thing.everNear ? EverNear : 0) | (thing.cleared ? Cleared : 0)));
+    return moment;
+}
+
+Snapshot snapshotOf(const Moment& moment) {
+    Snapshot shot;
+    shot.time = moment.time;
+    shot.playerX = moment.playerX;
+    shot.playerY = moment.playerY;
+    shot.townRange = moment.townRange;
+    shot.wildernessRange = moment.wildernessRange;
+    shot.things.resize(moment.things.size());
+    for (size_t i = 0; i < moment.things.size(); ++i) {
+        uint8_t bits = moment.things[i];
+        ThingRun& thing = shot.things[i];
+        thing.appeared = bits & Appeared;
+        thing.held = bits & Held;
+        thing.everHeld = bits & EverHeld;
+        thing.everNear = bits & EverNear;
+        thing.cleared = bits & Cleared;
+    }
+    return shot;
+}
+
+struct Slot {
+    Scenario scenario;
+    SimulationRun run;
+    std::vector<Moment> moments; // every momentStride-th row's
+    size_t momentStride = 1;
+    bool filled = false;
+};
+Slot slots[slotCount];
+std::string answer;
+
+// ---- JSON ----
+
+void appendString(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20)
+                appendf(out, "\\u%04x", c);
+            else
+                out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+void appendStrings(std::string& out, const std::vector<std::string>& texts) {
+    out += '[';
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) out += ',';
+        appendString(out, texts[i]);
+    }
+    out += ']';
+}
+
+// The line that a parser's "name:line: why" message names, 0 for none.
+int lineOf(const std::string& message, const std::string& name) {
+    if (message.compare(0, name.size() + 1, name + ":") != 0) return 0;
+    return atoi(message.c_str() + name.size() + 1);
+}
+
+bool writeSettings(const char* text, std::string* path) {
+    if (text == nullptr || text[0] == '\0') {
+        path->clear(); // no file at all: every default
+        return true;
+    }
+    *path = settingsFile();
+    FILE* file = fopen(path->c_str(), "wb");
+    if (file == nullptr) return false;
+    size_t length = strlen(text);
+    bool whole = fwrite(text, 1, length, file) == length;
+    whole = fclose(file) == 0 && whole;
+    return whole;
+}
+
+const char* failure(const std::string& message, int line) {
+    answer = "{\"ok\":false,\"error\":";
+    appendString(answer, message);
+    appendf(answer, ",\"line\":%d}", line);
+    return answer.c_str();
+}
+
+const char* sourceName(tarrowcheck::Source source) {
+    switch (source) {
+    case tarrowcheck::Source::File:
+        return "file";
+    case tarrowcheck::Source::MissingSection:
+        return "missingSection";
+    case tarrowcheck::Source::MissingKey:
+        return "missingKey";
+    case tarrowcheck::Source::EmptyValue:
+        return "emptyValue";
+    }
+    return "?";
+}
+
+} // namespace
+
+// The settings as the plugin reads them from text, and the settings check's warnings about it:
+// {"rows":[{"section","key","flag","default","read","effect","source","line","written","remark"}...],
+//  "warnings":[...],"notes":[...]}. "written" is the value as the file has it, where it stands.
+TARROW_EXPORT const char* tarrowCheckSettings(const char* text) {
+    std::string path;
+    if (!writeSettings(text, &path)) return failure("cannot write the settings file", 0);
+    std::string bytes = path.empty() ? "" : text;
+    tarrowcheck::Report report = tarrowcheck::checkSettings(path.empty() ? nullptr : path.c_str(), bytes);
+    std::vector<tarrowcheck::IniEntry> entries = tarrowcheck::readIniEntries(bytes);
+    answer = "{\"ok\":true,\"rows\":[";
+    for (size_t i = 0; i < report.rows.size(); ++i) {
+        const tarrowcheck::Row& row = report.rows[i];
+        std::string written;
+        for (const tarrowcheck::IniEntry& entry : entries)
+            if (entry.line == row.line && !entry.header) written = tarrowcheck::shownText(entry.value);
+        if (i) answer += ',';
+        answer += "{\"section\":";
+        appendString(answer, row.setting->section);
+        answer += ",\"key\":";
+        appendString(answer, row.setting->key);
+        appendf(answer,
+                ",\"flag\":%s,\"default\":%d,\"read\":%d,\"effect\":%d,\"source\":\"%s\",\"line\":%d,"
+                "\"written\":",
+                row.setting->flag ? "true" : "false", static_cast<int>(row.setting->defaultValue),
+                static_cast<int>(row.read), static_cast<int>(row.effect), sourceName(row.source), row.line);
+        appendString(answer, written);
+        answer += ",\"remark\":";
+        appendString(answer, row.remark);
+        answer += '}';
+    }
+    answer += "],\"warnings\":";
+    appendStrings(answer, report.warnings);
+    answer += ",\"notes\":";
+    appendStrings(answer, report.notes);
+    answer += '}';
+    return answer.c_str();
+}
+
+// Plays the scenario text with the settings text (empty: no settings file) into slot 0 or 1; then
+// tarrowAnswer gives {"ok":true,"csv","chart","figures":[...],"duration","frames","mapAt","step"},
+// or {"ok":false,"error","line"} with the line of the scenario the error is on (0: none). No result
+// comes back from the call itself: the scripts' fibers switch stacks by unwinding to the page and
+// rewinding, and the value the page would see is the one of the first unwinding.
+TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char* scenarioText,
+                             const char* scenarioName) {
+    if (slotIndex < 0 || slotIndex >= slotCount) {
+        failure("no such slot", 0);
+        return;
+    }
+    Slot& slot = slots[slotIndex];
+    slot = Slot{};
+    std::string name = scenarioName && scenarioName[0] ? scenarioName : "scenario";
+    std::string text = scenarioText ? scenarioText : "";
+    std::string error;
+    int line = 0;
+    if (!scenarioWithinLimits(text, &error, &line)) {
+        failure(error, line);
+        return;
+    }
+    if (!player::parseScenario(text, name, &slot.scenario, &error)) {
+        // "name:line: why": the page shows the line beside the text, so the message is the why.
+        int at = lineOf(error, name);
+        std::string prefix = name + ":" + std::to_string(at) + ": ";
+        failure(error.compare(0, prefix.size(), prefix) == 0 ? error.substr(prefix.size()) : error, at);
+        return;
+    }
+    if (!scenarioRunWithinLimits(slot.scenario, &error)) {
+        failure(error, 0);
+        return;
+    }
+
+    std::string path;
+    if (!writeSettings(settingsText, &path)) {
+        failure("cannot write the settings file", 0);
+        return;
+    }
+
+    // Every row's moment would be rows times things bytes: keep every stride-th within a budget.
+    constexpr double storyBudget = 16e6;
+    double rows = slot.scenario.duration * 10 + 1;
+    double stories = rows * static_cast<double>(slot.scenario.entities.size());
+    slot.momentStride = stories > storyBudget ? static_cast<size_t>(stories / storyBudget) + 1 : 1;
+    size_t rowIndex = 0;
+    Observer observer;
+    observer.progress = [](double done) { reportProgress(done); };
+    observer.moment = [&](const Snapshot& shot) {
+        if (rowIndex++ % slot.momentStride == 0) slot.moments.push_back(momentOf(shot));
+    };
+    if (!runScenario(slot.scenario, path, slot.scenario.mapAt, observer, &slot.run, &error)) {
+        failure(error, 0);
+        return;
+    }
+    slot.filled = true;
+
+    answer = "{\"ok\":true,\"csv\":";
+    appendString(answer, timelineCsv(slot.run));
+    answer += ",\"chart\":";
+    appendString(answer, chartSvg(slot.scenario, slot.run));
+    answer += ",\"figures\":";
+    appendStrings(answer, runFigures(slot.scenario, slot.run));
+    appendf(answer, ",\"duration\":%.3f,\"frames\":%d,\"mapAt\":%.1f,\"step\":%.1f}", slot.scenario.duration,
+            slot.run.frames, slot.run.snapshot.time, 0.1 * static_cast<double>(slot.momentStride));
+}
+
+// The answer of the last tarrowRun.
+TARROW_EXPORT const char* tarrowAnswer() {
+    return answer.c_str();
+}
+
+// The map and the chart of the run in a slot at a time in seconds: the kept moment nearest it, or
+// the scenario's own moment (map-at, or the end) for a time below zero. The chart marks the
+// moment. {"map","chart"}, both empty for a slot without a run.
+TARROW_EXPORT const char* tarrowMoment(int slotIndex, double time) {
+    answer = "{\"map\":";
+    if (slotIndex < 0 || slotIndex >= slotCount || !slots[slotIndex].filled) {
+        answer += "\"\",\"chart\":\"\"}";
+        return answer.c_str();
+    }
+    Slot& slot = slots[slotIndex];
+    Snapshot kept;
+    bool atMoment = time >= 0 && !slot.moments.empty();
+    if (atMoment) {
+        size_t index = static_cast<size_t>(llround(time * 10)) / slot.momentStride;
+        kept = snapshotOf(slot.moments[index < slot.moments.size() ? index : slot.moments.size() - 1]);
+        std::swap(slot.run.snapshot, kept); // both pictures draw the run's snapshot
+    }
+    appendString(answer, mapSvg(slot.scenario, slot.run));
+    answer += ",\"chart\":";
+    appendString(answer, chartSvg(slot.scenario, slot.run));
+    answer += '}';
+    if (atMoment) std::swap(slot.run.snapshot, kept);
+    return answer.c_str();
+}
