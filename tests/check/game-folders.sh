@@ -14,22 +14,8 @@
 set -uo pipefail
 
 mingw=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
-wine=${WINE:-/usr/lib/wine/wine64}
-export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
-export WINEDEBUG=-all
+. "$(dirname "$0")/wine-test.sh"
 work=$(mktemp -d /tmp/tarrow-game-folders.XXXXXX)
-failures=0
-
-expect() { # what, got, expected
-    if [[ "$2" == "$3" ]]; then
-        echo "ok    $1: $2"
-    else
-        echo "FAIL  $1: got '$2', expected '$3'"
-        failures=$((failures + 1))
-    fi
-}
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # game_folder DIR N: a complete game folder whose KelmTarrow.ini sets values of its own, from N.
 game_folder() {

@@ -12,24 +12,10 @@
 set -uo pipefail
 
 mingw=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../.." && pwd)
-wine=${WINE:-/usr/lib/wine/wine64}
-export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
-export WINEDEBUG=-all
+. "$(dirname "$0")/wine-test.sh"
 work=$(mktemp -d /tmp/tarrow-held-file.XXXXXX)
 marker=$work/held
 holder=""
-failures=0
-
-expect() { # what, got, expected
-    if [[ "$2" == "$3" ]]; then
-        echo "ok    $1: $2"
-    else
-        echo "FAIL  $1: got '$2', expected '$3'"
-        failures=$((failures + 1))
-    fi
-}
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 # A test that stops early lets go of the file too.
 trap 'rm -f "$marker"; [[ -n $holder ]] && wait "$holder" 2>/dev/null' EXIT
 
