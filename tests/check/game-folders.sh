@@ -33,14 +33,6 @@ check_values() {
          $1 == "Add_To_Tracking_Range_Living_Horses" { h = $2 } $1 == "Deletion_Range_In_Town" { t = $2 }
          $1 == "Deletion_Range_Wilderness" { w = $2 } END { printf "%s %s %s %s %s", v, a, h, t, w }' "$1"
 }
-plugin_values() {
-    awk '{ for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] } }
-         $1 == "script" && f["index"] == 3 { v = f["finished"] ? 0 : 1 }
-         $1 == "addprobe" && f["sort"] == "weapon" { a = f["range"] }
-         $1 == "addprobe" && f["sort"] == "horse" { h = f["range"] }
-         $1 == "probe" { t = f["town"]; w = f["wild"] }
-         { delete f } END { printf "%s %s %s %s %s", v, a, h, t, w }' "$1"
-}
 
 n=0
 for name in "Дмитрий" "太郎" "Łukasz" "Steam (x86)/steamapps/common/Red Dead Redemption 2"; do

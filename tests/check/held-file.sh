@@ -2,9 +2,13 @@
 # A KelmTarrow.ini that another program holds open with no sharing (hold_file.exe), under Wine.
 # While it is held, the check must say so and that Tarrow uses every default, and the real
 # KelmTarrow.asi (loaded by the stand-in host, tarrow-run.exe, in the same folder) must play the
-# probe scenario exactly as in a folder with no KelmTarrow.ini. Once it is let go, the check reads
-# the file again. Unheld, the file's values change what the probe shows, so the plugin's defaults
-# under the hold come from the hold.
+# probe scenario with the values it plays with in a folder with no KelmTarrow.ini: every default.
+# Once it is let go, the check reads the file again. Unheld, the file's values show in the probe,
+# so the plugin's defaults under the hold come from the hold.
+#
+# The runs are paced: with its defaults the governor judges real seconds, and the probe shows the
+# default ranges only once a second has been judged good. What else the governor did (when the
+# first hold came, how many natives it took) follows real time, so only the values are compared.
 #
 #   tests/check/held-file.sh BUILD-MINGW
 #
@@ -19,11 +23,9 @@ holder=""
 # A test that stops early lets go of the file too.
 trap 'rm -f "$marker"; [[ -n $holder ]] && wait "$holder" 2>/dev/null' EXIT
 
-# The plugin's report of the probe scenario, without the one field that is real time.
-play() { # folder, name
-    (cd "$1" && "$wine" "$mingw/tarrow-run.exe" --machine --fast probe >"$work/$2.raw" 2>"$work/$2.err")
+play() { # folder, name: the probe scenario, paced, in the folder
+    (cd "$1" && "$wine" "$mingw/tarrow-run.exe" --machine probe >"$work/$2.report" 2>"$work/$2.err")
     expect "$2: tarrow-run's exit status" "$?" 0
-    sed 's/ realMs=[0-9]*//' "$work/$2.raw" >"$work/$2.report"
 }
 check() { # name: the check with no argument in the game folder
     (cd "$game" && "$wine" "$game/KelmTarrow-check.exe" >"$work/$1.out" 2>"$work/$1.err" </dev/null)
@@ -42,10 +44,12 @@ printf '[TARROW]\r\nTrack_Vehicles=0\r\n[RANGE]\r\nAdd_To_Tracking_Range=21\r\n'
 printf 'Add_To_Tracking_Range_Living_Horses=11\r\nDeletion_Range_In_Town=251\r\n' >>"$game/KelmTarrow.ini"
 printf 'Deletion_Range_Wilderness=401\r\n[PERFORMANCE]\r\nShould_Use_Lowest_Acceptable_FPS=0\r\n' >>"$game/KelmTarrow.ini"
 
+# vehicles, add, horse, town, wild
+defaults="1 60 30 300 600"
 play "$bare" defaults
+expect "no file: the plugin plays with every default" "$(plugin_values "$work/defaults.report")" "$defaults"
 play "$game" unheld
-expect "unheld: the file's values change the probe" \
-    "$(cmp -s "$work/defaults.report" "$work/unheld.report" && echo same || echo different)" different
+expect "unheld: the plugin plays with the file's values" "$(plugin_values "$work/unheld.report")" "0 21 11 251 401"
 
 (cd "$game" && exec "$wine" "$mingw/hold_file.exe" KelmTarrow.ini "$(windows_path "$marker")" 30) \
     2>"$work/holder.err" &
@@ -62,8 +66,8 @@ expect "held: the check writes nothing to standard output" "$(wc -c <"$work/held
 expect "held: the check says why, and what Tarrow does" "$(tr '\r\n' '  ' <"$work/held.err" | tr -s ' ' | sed 's/ $//')" \
     "KelmTarrow-check.exe: cannot read $(windows_path "$game/KelmTarrow.ini"): another program holds it open. Close it there and run the check again. If the game starts while the file is held, Tarrow cannot read it either and uses every default."
 play "$game" held
-expect "held: the plugin plays as with no KelmTarrow.ini" \
-    "$(diff "$work/defaults.report" "$work/held.report" >"$work/held.diff" && echo same || cat "$work/held.diff")" same
+expect "held: the plugin plays with every default, as with no KelmTarrow.ini" \
+    "$(plugin_values "$work/held.report")" "$defaults"
 
 rm -f "$marker"
 wait "$holder"

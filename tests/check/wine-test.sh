@@ -15,3 +15,14 @@ expect() { # what, got, expected
     fi
 }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# From tarrow-run's --machine report of the probe scenario: what the plugin read, as it played
+# (vehicles tracked or not, the two add ranges, the town and wilderness deletion ranges).
+plugin_values() {
+    awk '{ for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] } }
+         $1 == "script" && f["index"] == 3 { v = f["finished"] ? 0 : 1 }
+         $1 == "addprobe" && f["sort"] == "weapon" { a = f["range"] }
+         $1 == "addprobe" && f["sort"] == "horse" { h = f["range"] }
+         $1 == "probe" { t = f["town"]; w = f["wild"] }
+         { delete f } END { printf "%s %s %s %s %s", v, a, h, t, w }' "$1"
+}

@@ -56,7 +56,7 @@ if(NOT TARROW_SANITIZE)
     add_test(NAME check.held_file_wine COMMAND ${check_tests}/held-file.sh ${TARROW_WINDOWS_BUILD})
     set_tests_properties(check.cases_wine check.console_wait_wine check.game_folders_wine check.held_file_wine
         PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build" TIMEOUT 120)
-    # The plugin under Wine counts frames per real second, and this test compares whole reports of
-    # its probe: alone, the governor's verdict does not depend on what else the machine is running.
+    # The plugin under Wine judges real seconds, and with its defaults this test's probe shows the
+    # default ranges only after a good one: alone, a paced run's seconds are good whatever else runs.
     set_tests_properties(check.held_file_wine PROPERTIES RUN_SERIAL TRUE)
 endif()
