@@ -41,22 +41,70 @@ foreach(target IN LISTS our_targets)
     endforeach()
 endforeach()
 
-# A test file that no target lists would never be built, and nothing else would say so. The Windows
-# build has no tests; CONFIGURE_DEPENDS makes the next build look again for new files.
-if(NOT WIN32)
-    file(GLOB_RECURSE test_files CONFIGURE_DEPENDS LIST_DIRECTORIES false
-        ${CMAKE_CURRENT_SOURCE_DIR}/bench/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/player/*_test.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/sim/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*_test.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/*_test.cpp)
+# A test that no target builds and no test runs would never run, and nothing else would say so:
+# every C++ file of the tests' folders (tests/, tools/*/tests/) and every *_test.cpp is compiled by
+# this build or by the mingw build (TARROW_WINDOWS_BUILD), and every script of them is named by a
+# test's command or by another such script (a prelude, a helper). Only the Linux builds have tests,
+# and the scripts are the linux preset's alone (the sanitizers' builds leave out what runs no code of
+# theirs); CONFIGURE_DEPENDS makes the next build look again for new files.
+if(NOT WIN32 AND NOT EMSCRIPTEN)
+    set(source_dir ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB_RECURSE test_programs CONFIGURE_DEPENDS LIST_DIRECTORIES false
+        ${source_dir}/bench/*_test.cpp ${source_dir}/player/*_test.cpp ${source_dir}/sim/*_test.cpp
+        ${source_dir}/src/*_test.cpp ${source_dir}/tools/*_test.cpp
+        ${source_dir}/tests/*.cpp ${source_dir}/tools/*/tests/*.cpp)
+    file(GLOB_RECURSE test_scripts CONFIGURE_DEPENDS LIST_DIRECTORIES false
+        ${source_dir}/tests/*.sh ${source_dir}/tests/*.py ${source_dir}/tests/*.js
+        ${source_dir}/tools/*/tests/*.sh ${source_dir}/tools/*/tests/*.py ${source_dir}/tools/*/tests/*.js
+        ${source_dir}/bench/*_test.py ${source_dir}/tools/*_test.py)
+    set(windows_compile_commands "")
+    if(EXISTS ${TARROW_WINDOWS_BUILD}/compile_commands.json)
+        file(READ ${TARROW_WINDOWS_BUILD}/compile_commands.json windows_compile_commands)
+    endif()
     set(unlisted "")
-    foreach(file IN LISTS test_files)
-        if(NOT file IN_LIST listed_sources)
-            cmake_path(RELATIVE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(file IN LISTS test_programs)
+        string(FIND "${windows_compile_commands}" "\"file\": \"${file}\"" in_windows_build)
+        if(NOT file IN_LIST listed_sources AND in_windows_build EQUAL -1)
             list(APPEND unlisted ${file})
         endif()
     endforeach()
+    # A script is run when a test's command names it, or when a script that is run names it.
+    if(TARROW_SANITIZE)
+        set(test_scripts "")
+    endif()
+    get_property(command_words GLOBAL PROPERTY tarrow_test_command_words)
+    set(run_scripts "")
+    set(waiting ${test_scripts})
+    set(found TRUE)
+    while(found)
+        set(found FALSE)
+        foreach(script IN LISTS waiting)
+            get_filename_component(script_name ${script} NAME)
+            string(REPLACE "." "\\." script_name ${script_name})
+            set(named FALSE)
+            if(script IN_LIST command_words)
+                set(named TRUE)
+            else()
+                foreach(runner IN LISTS run_scripts)
+                    file(STRINGS ${runner} lines REGEX "${script_name}")
+                    if(lines)
+                        set(named TRUE)
+                        break()
+                    endif()
+                endforeach()
+            endif()
+            if(named)
+                list(APPEND run_scripts ${script})
+                list(REMOVE_ITEM waiting ${script})
+                set(found TRUE)
+            endif()
+        endforeach()
+    endwhile()
+    list(APPEND unlisted ${waiting})
     if(unlisted)
+        list(TRANSFORM unlisted REPLACE "^${source_dir}/" "")
+        list(SORT unlisted)
         list(JOIN unlisted "\n  " unlisted)
-        message(FATAL_ERROR "test files that no target lists, so they would never be built or run:\n  ${unlisted}")
+        message(FATAL_ERROR "test files that no target builds and no test runs, so they would never run:\n  ${unlisted}")
     endif()
 endif()
