@@ -108,3 +108,14 @@ if(NOT WIN32 AND NOT EMSCRIPTEN)
         message(FATAL_ERROR "test files that no target builds and no test runs, so they would never run:\n  ${unlisted}")
     endif()
 endif()
+
+# Every file of scenarios/ is a built-in scenario (builtin_scenario_files in CMakeLists.txt), which
+# the runners play by name and the playground page offers: one list, and none left out of it. No
+# CONFIGURE_DEPENDS: the mingw build must stay "no work to do" for windows_build_current.
+file(GLOB scenario_files LIST_DIRECTORIES false RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/*.scn)
+list(REMOVE_ITEM scenario_files ${builtin_scenario_files})
+if(scenario_files)
+    list(JOIN scenario_files "\n  " scenario_files)
+    message(FATAL_ERROR "scenarios that builtin_scenario_files in CMakeLists.txt does not list:\n  ${scenario_files}")
+endif()

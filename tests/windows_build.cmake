@@ -27,5 +27,6 @@ endif()
 
 # Every test that runs a program of the mingw build requires this fixture.
 add_test(NAME windows_build_current
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows-build-current.sh ${CMAKE_MAKE_PROGRAM} ${TARROW_WINDOWS_BUILD})
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/build-current.sh ${CMAKE_MAKE_PROGRAM} ${TARROW_WINDOWS_BUILD}
+        "make dll (or cmake --build --preset mingw)")
 set_tests_properties(windows_build_current PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 60)

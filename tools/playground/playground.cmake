@@ -14,9 +14,7 @@ add_executable(tarrow-engine
     ${sim_sources} sim/coroutine_emscripten.cpp sim/platform_linux.cpp
     ${player_sources} player/linked_plugin.cpp
     src/host/profile_reader.cpp src/host/platform_linux_settings.cpp
-    ${tarrow_sim_dir}/settings_file.cpp ${tarrow_sim_dir}/simulation.cpp
-    ${tarrow_sim_dir}/report.cpp ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp
-    ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp ${check_dir}/check_linux.cpp
+    ${tarrow_sim_tool_sources} ${check_sources} ${check_dir}/check_linux.cpp
     ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
 # The settings check names its version in its help.
 target_compile_definitions(tarrow-engine PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
@@ -42,7 +40,11 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page_sources ${playground_dir}/page/page.html ${playground_dir}/page/page.css ${playground_dir}/page/page.js
     ${playground_dir}/page/worker.js ${CMAKE_CURRENT_SOURCE_DIR}/dist/KelmTarrow.ini
     ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/governor-off.ini)
-file(GLOB page_rides CONFIGURE_DEPENDS ${playground_dir}/rides/*.scn ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/*.scn)
+# No CONFIGURE_DEPENDS: `make playground` configures each time, and with it ninja would always have
+# work to do, which the browser tests' staleness check (playground_build_current) reads as stale.
+file(GLOB page_rides ${playground_dir}/rides/*.scn)
+list(TRANSFORM builtin_scenario_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE page_scenarios)
+list(APPEND page_rides ${page_scenarios})
 set(page ${CMAKE_BINARY_DIR}/Tarrow-playground.html)
 add_custom_command(OUTPUT ${page}
     COMMAND ${Python3_EXECUTABLE} ${playground_dir}/make_page.py --out ${page}

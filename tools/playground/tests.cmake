@@ -17,14 +17,21 @@ set(TARROW_PLAYGROUND_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/build/wasm/Tarrow-playgro
 if(NOT TARROW_SANITIZE) # the page runs no code of this build
     find_program(node_program node REQUIRED)
     set(playground_page ${TARROW_PLAYGROUND_PAGE})
+    # Before the browsers open it, the page's build is no older than its sources.
+    get_filename_component(playground_build ${playground_page} DIRECTORY)
+    add_test(NAME playground_build_current
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/build-current.sh ${CMAKE_MAKE_PROGRAM} ${playground_build}
+            "make playground (or cmake --build --preset wasm)")
+    set_tests_properties(playground_build_current PROPERTIES FIXTURES_SETUP playground_build TIMEOUT 60)
     add_test(NAME playground.browser
         COMMAND ${node_program} ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground/tests/page_test.js
             --page ${playground_page} --sim $<TARGET_FILE:tarrow-sim> --check $<TARGET_FILE:tarrow-check>
             --wine-check ${TARROW_WINDOWS_BUILD}/KelmTarrow-check.exe
             --out ${CMAKE_CURRENT_BINARY_DIR}/playground)
-    set_tests_properties(playground.browser PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build" TIMEOUT 300)
+    set_tests_properties(playground.browser PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build;playground_build"
+        TIMEOUT 300)
     add_test(NAME playground.firefox
         COMMAND ${node_program} ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground/tests/firefox_smoke.js
             --page ${playground_page} --sim $<TARGET_FILE:tarrow-sim> --out ${CMAKE_CURRENT_BINARY_DIR}/playground)
-    set_tests_properties(playground.firefox PROPERTIES TIMEOUT 180)
+    set_tests_properties(playground.firefox PROPERTIES FIXTURES_REQUIRED playground_build TIMEOUT 180)
 endif()

@@ -2,6 +2,9 @@
 # its tests in the Linux build. Included from CMakeLists.txt.
 set(check_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-check)
 set(check_sources ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp)
+if(EMSCRIPTEN) # the playground page compiles these with its own
+    return()
+endif()
 
 if(WIN32)
     # The plugin's own settings code and GetPrivateProfileIntA, as the plugin reads its file; the
@@ -27,15 +30,11 @@ endif()
 add_library(tarrow_check STATIC ${check_sources} ${check_dir}/check_linux.cpp)
 target_include_directories(tarrow_check PUBLIC ${check_dir} src)
 target_compile_definitions(tarrow_check PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
-target_link_libraries(tarrow_check PUBLIC tarrow_settings_reader PRIVATE tarrow_warnings)
+target_link_libraries(tarrow_check PUBLIC tarrow_shared_state tarrow_settings_reader PRIVATE tarrow_warnings)
 
 # The same program over the project's reader, for modders.
-add_executable(tarrow-check ${check_dir}/main.cpp ${check_dir}/platform_linux.cpp
-    src/core/shared_state.cpp)
+add_executable(tarrow-check ${check_dir}/main.cpp ${check_dir}/platform_linux.cpp)
 target_link_libraries(tarrow-check PRIVATE tarrow_check tarrow_settings_reader tarrow_warnings)
-
-# tarrow-sim warns about the file it loads with --ini.
-target_link_libraries(tarrow_sim_tool PUBLIC tarrow_check)
 
 # ---- the check's tests ----
 set(check_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/check)

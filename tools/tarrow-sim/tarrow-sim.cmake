@@ -1,14 +1,19 @@
-# tarrow-sim: the plugin's code in the simulated world, with timeline, chart and map. Linux build only;
-# included from CMakeLists.txt.
+# tarrow-sim: the plugin's code in the simulated world, with timeline, chart and map, in the Linux build;
+# included from CMakeLists.txt (and in the wasm build for its source list alone).
 set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
-
-add_library(tarrow_sim_tool STATIC
+set(tarrow_sim_tool_sources
     ${tarrow_sim_dir}/settings_file.cpp
     ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp
     ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp)
+if(EMSCRIPTEN) # the playground page compiles these with its own
+    return()
+endif()
+
+add_library(tarrow_sim_tool STATIC ${tarrow_sim_tool_sources})
 target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings)
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
-target_link_libraries(tarrow_sim_tool PUBLIC tarrow_player_linked)
+# The settings check: tarrow-sim warns about the file it loads with --ini.
+target_link_libraries(tarrow_sim_tool PUBLIC tarrow_player_linked tarrow_check)
 
 add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
 target_link_libraries(tarrow-sim PRIVATE tarrow_warnings)
