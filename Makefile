@@ -52,7 +52,8 @@ test: dll linux sanitize bench-build playground
 		ctest --preset sanitize -j $(JOBS) -E '^e2e'
 	$(MAKE) --no-print-directory callgrind-check
 
-# clang-tidy over every C++ file of the tree (the checks and why some are off: .clang-tidy). Any finding fails.
+# clang-tidy over every C++ file of the tree under every build that compiles it (the checks and why
+# some are off: .clang-tidy), and no include up a floor (tools/include-floors.py). Any finding fails.
 lint: deps
 	JOBS=$(JOBS) tools/lint
 

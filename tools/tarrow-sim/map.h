@@ -4,7 +4,7 @@
 #include <string>
 
 #include "player/scenario.h"
-#include "simulation.h"
+#include "run.h"
 
 namespace tarrowsim {
 

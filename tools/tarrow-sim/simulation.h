@@ -4,38 +4,10 @@
 #pragma once
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "player/player.h"
+#include "run.h"
 
 namespace tarrowsim {
-
-using player::Fate;
-using player::fateName;
-using player::loadScenario;
-using player::Sample;
-using player::Scenario;
-using player::Snapshot;
-using player::ThingRun;
-using sim::categoryCount;
-using sim::categoryRows;
-
-// The settings the run was played with, as the plugin read them.
-struct Settings {
-    bool track[categoryCount];
-    int addRange, horseAddRange;
-    int townCeiling, wildernessCeiling;
-    bool governorEnabled;
-    int lowestAcceptableFps;
-};
-
-struct SimulationRun {
-    Settings settings;
-    std::vector<Sample> samples; // every tenth of a second, from 0 to the duration
-    Snapshot snapshot;
-    std::vector<ThingRun> final; // at the end of the run
-    int frames = 0;
-};
 
 struct Observer {
     std::function<void(const Sample&)> sample; // after each row is taken, the world as it was

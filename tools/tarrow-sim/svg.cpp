@@ -4,7 +4,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "simulation.h"
+#include "run.h"
 
 namespace tarrowsim {
 

@@ -1,5 +1,6 @@
-# The stand-in host for Windows, included from CMakeLists.txt in the mingw build: ScriptHookRDR2.dll
-# from the same sim/ sources as the Linux tests' host, and the runner tarrow-run.exe.
+# The Windows runners, above the player, included from CMakeLists.txt in the mingw build: the
+# stand-in ScriptHookRDR2.dll (the sim/ and player/ sources of the Linux runners with the Windows
+# hooks of runners/windows/host_dll.cpp) and the runner tarrow-run.exe.
 
 # The DLL exports the host's functions under exactly the decorated names that the plugin imports:
 # its .def is made from src/host/script_host.def with each line's two sides swapped.
@@ -23,7 +24,7 @@ set(standin_def ${CMAKE_CURRENT_BINARY_DIR}/ScriptHookRDR2.def)
 file(GENERATE OUTPUT ${standin_def} CONTENT "${standin_def_text}") # written only when it changes
 
 add_library(standin_host SHARED
-    ${sim_sources} ${player_sources} sim/coroutine_fiber.cpp sim/windows/host_dll.cpp
+    ${sim_sources} ${player_sources} sim/coroutine_fiber.cpp runners/windows/host_dll.cpp
     ${standin_def})
 set_target_properties(standin_host PROPERTIES PREFIX "" OUTPUT_NAME ScriptHookRDR2)
 target_include_directories(standin_host PUBLIC ${PROJECT_SOURCE_DIR} src)
@@ -31,7 +32,7 @@ target_compile_definitions(standin_host PRIVATE TARROW_HOST_EXPORTS) # our own f
 target_link_libraries(standin_host PRIVATE tarrow_warnings)
 target_link_options(standin_host PRIVATE -static -static-libgcc -static-libstdc++)
 
-add_executable(tarrow-run sim/windows/tarrow_run.cpp)
+add_executable(tarrow-run runners/windows/tarrow_run.cpp)
 target_link_libraries(tarrow-run PRIVATE tarrow_warnings)
 target_link_options(tarrow-run PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(tarrow-run PRIVATE standin_host)

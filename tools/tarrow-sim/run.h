@@ -1,0 +1,37 @@
+// A run of a scenario as tarrow-sim's reports and pictures show it: the settings it was played
+// with, the samples over time, the map's moment and the things at the end.
+#pragma once
+#include <vector>
+
+#include "player/player.h"
+
+namespace tarrowsim {
+
+using player::Fate;
+using player::fateName;
+using player::loadScenario;
+using player::Sample;
+using player::Scenario;
+using player::Snapshot;
+using player::ThingRun;
+using sim::categoryCount;
+using sim::categoryRows;
+
+// The settings the run was played with, as the plugin read them.
+struct Settings {
+    bool track[categoryCount];
+    int addRange, horseAddRange;
+    int townCeiling, wildernessCeiling;
+    bool governorEnabled;
+    int lowestAcceptableFps;
+};
+
+struct SimulationRun {
+    Settings settings;
+    std::vector<Sample> samples; // every tenth of a second, from 0 to the duration
+    Snapshot snapshot;
+    std::vector<ThingRun> final; // at the end of the run
+    int frames = 0;
+};
+
+} // namespace tarrowsim
