@@ -1,5 +1,5 @@
 # The two commands of the README: `make` and `make test`. Both install missing packages first.
-.PHONY: all deps mingw-configure dll linux test sanitize lint bench clean format
+.PHONY: all deps mingw-configure dll linux test sanitize lint bench clean format coverage
 
 # Test runs and lint files at a time; builds take CMAKE_BUILD_PARALLEL_LEVEL from the environment.
 JOBS ?= $(shell nproc)
@@ -143,6 +143,13 @@ callgrind-check: bench-build
 calls-baseline: linux
 	build/linux/tracker_calls --write tests/data/tracker_calls.txt
 
+# For a change that means a scenario's report to read otherwise: rewrites the recording of every
+# built-in scenario's report (tests/data/scenario_reports.txt, the Linux runner's `--compare NAME`),
+# which its commit explains.
+.PHONY: reports-baseline
+reports-baseline: linux
+	tests/e2e/scenario-reports.sh build/linux/tarrow_run_linux tests/data/scenario_reports.txt --write
+
 # The soak: FRAMES frames of a random, moving world from SOAK_SEED with the whole plugin, every pass
 # checked; it stops after SOAK_MINUTES whatever the count.
 FRAMES ?= 1000000
@@ -151,6 +158,26 @@ SOAK_MINUTES ?= 30
 .PHONY: soak
 soak: linux
 	build/linux/tarrow_soak --frames $(FRAMES) --seed $(SOAK_SEED) --minutes $(SOAK_MINUTES)
+
+# Coverage: the Linux tests in the coverage preset's build (gcov's line counts), then gcovr's report
+# per file and per line in build/coverage/ (index.html, summary.txt), the figures per folder
+# (folders.txt), and every line of src/ and player/ that no test runs against docs/uncovered.txt.
+# The tests under Wine and in the browsers run other builds' programs, which gcov does not count.
+coverage_skip = wine|^e2e\.|build_current|^playground\.(browser|firefox)$$|^version_resource
+.PHONY: coverage
+coverage: mingw-configure
+	cmake --preset coverage >/dev/null
+	cmake --build --preset coverage
+	find build/coverage-build -name '*.gcda' -delete
+	ctest --preset coverage -j $(JOBS) -E '$(coverage_skip)'
+	rm -rf build/coverage
+	mkdir -p build/coverage
+	gcovr --root . --object-directory build/coverage-build --filter 'src/' --filter 'sim/' \
+		--filter 'player/' --filter 'tools/' --exclude '.*/tests/' --print-summary \
+		--html-details build/coverage/index.html --txt build/coverage/summary.txt \
+		--json build/coverage/coverage.json
+	tools/coverage.py --json build/coverage/coverage.json --uncovered docs/uncovered.txt \
+		--out build/coverage/folders.txt
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -72,6 +72,11 @@ foreach(e2e_test loading unload_while_sleeping)
     add_test(NAME scenarios_linux.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
     set_tests_properties(scenarios_linux.${e2e_test} PROPERTIES ENVIRONMENT "TARROW_RUN=$<TARGET_FILE:tarrow_run_linux>")
 endforeach()
+# Every built-in scenario's report as a player reads it, against its recording (`make reports-baseline`
+# rewrites it).
+add_test(NAME scenario_reports_linux
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/scenario-reports.sh $<TARGET_FILE:tarrow_run_linux>
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/scenario_reports.txt)
 # ---- end of the plugin end to end ----
 
 # ---- the version resource of the shipped files, as Explorer reads it, under Wine ----

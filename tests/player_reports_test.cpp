@@ -1,0 +1,75 @@
+// What the scenario player refuses, and what its human report says in cases that no built-in
+// scenario plays (tests/data/scenario_reports.txt holds the reports of those): a probe that saw no
+// sweep, ranges beyond a ladder's ends, an add ladder the plugin held nothing of, a steady frame rate
+// written as several points.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "player/linked_plugin.h"
+#include "support.h"
+
+namespace {
+
+class PlayerReportTest : public test::HostTest {
+  protected:
+    // The human report of the scenario played with the linked plugin on its defaults, at once.
+    std::string reportOf(const std::string& text) {
+        player::Scenario scenario;
+        std::string error;
+        EXPECT_TRUE(player::parseScenario(text, "case", &scenario, &error)) << error;
+        player::LinkedPlugin plugin{nullptr};
+        player::ShowOptions options;
+        options.paced = false;
+        char* buffer = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&buffer, &size);
+        EXPECT_EQ(player::show(scenario, options, player::linkedPluginHooks(&plugin), out), 0);
+        fclose(out);
+        std::string report(buffer, size);
+        free(buffer);
+        return report;
+    }
+};
+
+// One ride: a probe while the game loads, one after the plugin's pause behind the loading, with
+// ladders that end short of the town range and start beyond the wilderness range; an add ladder
+// wholly beyond the add range; 60 fps written as three points.
+TEST_F(PlayerReportTest, SaysWhatAProbeCouldNotSeeOrMeasure) {
+    std::string report = reportOf("duration 13\nloading 0 1\nprobe 0.5\nprobe 12.5\ntown t 0 -300 170\n"
+                                  "range-ladder town 0 -1 150 250\nrange-ladder wilderness 0 1 700 750\n"
+                                  "add-ladder weapon 1 0 200 250\nfps 0 60\nfps 2 60\nfps 13 60\n");
+    for (const char* line : {
+             "    at   0.5 s: not observed (the weapon tracker did not sweep)\n",
+             "    at  12.5 s: town 250 or more, wilderness below 700\n",
+             "    pickups at 200-250 units: none held\n",
+             "  Frames: 13.0 s at 60 fps: 780 frames in 13.0 s of game time\n",
+         })
+        EXPECT_NE(report.find(line), std::string::npos) << "no line: " << line << "in\n" << report;
+}
+
+// A scenario the player cannot play is refused at its line, and a name it does not know is named.
+TEST(ScenarioRefusalTest, EachRefusalNamesItsLineAndAnUnknownNameIsNamed) {
+    struct Case {
+        const char* text;
+        int line;
+    };
+    for (const Case& c : {
+             Case{"duration x\n", 1},                     // not a number
+             Case{"# a note\nduration 0\n", 2},           // no ride at all
+             Case{"duration 5\nfps 2 60\nfps 1 30\n", 3}, // frame-rate times going back
+             Case{"duration 5\nloading 1 2 3\n", 2},      // a word too many
+         }) {
+        player::Scenario scenario;
+        std::string error;
+        EXPECT_FALSE(player::parseScenario(c.text, "case", &scenario, &error)) << c.text;
+        EXPECT_EQ(error.rfind("case:" + std::to_string(c.line) + ": ", 0), 0u) << c.text << " -> " << error;
+    }
+    player::Scenario scenario;
+    std::string error;
+    EXPECT_FALSE(player::builtInByName("no-such-ride", &scenario, &error));
+    EXPECT_NE(error.find("\"no-such-ride\""), std::string::npos) << error;
+}
+
+} // namespace
