@@ -22,7 +22,8 @@ LISTED_FOLDERS = ["src/", "player/"]
 
 
 def read_list(path):
-    """{(file, text): reason}; text is the line's source with its blanks at both ends taken off."""
+    """{(file, text): [line numbers of the list]}; text is the line's source with its blanks at both
+    ends taken off. An entry excuses one line: two lines of one file with the same text take two."""
     entries = {}
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -32,7 +33,7 @@ def read_list(path):
             parts = [p.strip() for p in line.split(" | ")]
             if len(parts) != 3 or not all(parts):
                 sys.exit(f"{path}:{number}: not FILE | LINE | REASON: {line}")
-            entries[(parts[0], parts[1])] = (parts[2], number)
+            entries.setdefault((parts[0], parts[1]), []).append(number)
     return entries
 
 
@@ -74,12 +75,12 @@ def main():
     print("\n".join(lines))
 
     entries = read_list(args.uncovered)
-    used = set()
+    used = {}
     unlisted = []
     for name, number, text in missed:
         key = (name, text)
-        if key in entries:
-            used.add(key)
+        if used.get(key, 0) < len(entries.get(key, [])):
+            used[key] = used.get(key, 0) + 1
         else:
             unlisted.append(f"{name}:{number}: {text}")
     # The folders' files that no Linux build compiles: listed whole.
@@ -89,11 +90,11 @@ def main():
     for name in tracked:
         if name.endswith(".cpp") and name not in reported:
             if (name, "*") in entries:
-                used.add((name, "*"))
+                used[(name, "*")] = 1
             else:
                 unlisted.append(f"{name}: compiled by no Linux build")
-    stale = [f"{args.uncovered}:{number}: {name} | {text}" for (name, text), (_, number) in entries.items()
-             if (name, text) not in used]
+    stale = [f"{args.uncovered}:{number}: {name} | {text}" for (name, text), numbers in entries.items()
+             for number in numbers[used.get((name, text), 0):]]
     status = 0
     if unlisted:
         print(f"\nLines of {', '.join(LISTED_FOLDERS)} that no test runs and {args.uncovered} does not list "
