@@ -38,6 +38,7 @@ namespace sim {
 // ---- the world ----
 
 enum class Kind { Object, Ped, Pickup, Vehicle };
+constexpr int listKindCount = 4; // the game's four enumerators, one for each Kind
 
 struct Entity {
     EntityHandle handle = 0;
@@ -230,11 +231,13 @@ struct Script {
 };
 
 const std::vector<Script>& scripts();
+// The index in scripts() of the script running now; -1 outside any.
+int currentScript();
 
 // What a script has done so far; kept whether or not recording is on.
 struct ScriptActivity {
-    int enumerations[4] = {};       // by Kind
-    int32_t firstEnumerationAt = 0; // game time, when enumerations are not all 0
+    int enumerations[listKindCount] = {}; // by Kind
+    int32_t firstEnumerationAt = 0;       // game time, when enumerations are not all 0
     int64_t nativeCalls = 0;
     int waits = 0;
     bool waiting = false;    // suspended in scriptWait
@@ -259,7 +262,9 @@ int32_t frameMilliseconds();
 
 // ---- platform seams ----
 
-// The calendar clock that calendarSeconds() reads (time(nullptr) in the shipped build).
+// The calendar clock that calendarSeconds() reads (time(nullptr) in the shipped build), and where
+// reset() sets it.
+constexpr int64_t calendarStart = 1000000;
 void setCalendarSeconds(int64_t seconds);
 int64_t calendarNow();
 // Advances the calendar clock by one second every `framesPerSecond` frames (0: never, the default).
@@ -268,7 +273,7 @@ void setCalendarFramesPerSecond(int framesPerSecond);
 const std::vector<std::string>& outputLines();
 
 // Clears everything: world, answers, record, scripts, clocks (game time 0, frame 16 ms, calendar
-// 1000000 s), output. Does not reload the plugin's settings.
+// calendarStart), output. Does not reload the plugin's settings.
 void reset();
 
 } // namespace sim

@@ -25,7 +25,6 @@ Answer answerNative(uint64_t hash, const uint64_t* arguments, int count, Role* r
 
 // Appends an event stamped with the calling script and the game clock, unless recording is off.
 void recordEvent(Event&& event);
-bool recordingOn();
 
 // Frame hooks of the world: before the scripts run, and after the clock has advanced.
 void worldBeforeFrame();
@@ -36,9 +35,6 @@ void resetWorld();
 bool countOverride(Kind kind, int* count);
 
 void appendOutput(const char* text);
-
-// The index of the script running now, -1 outside any.
-int currentScript();
 
 } // namespace detail
 } // namespace sim
