@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/shared_state.h"
 #include "player.h"
 
 namespace player {
@@ -310,10 +311,10 @@ void humanReport(const Scenario& scenario, const ReportNames& names, const Run* 
         fprintf(out,
                 "  Unloaded at %.1f s: %d of its %d scripts withdrawn by %d scriptUnregister call%s (%d "
                 "asleep in a\n"
-                "  wait, %d of them of 10000 ms); module %s; %d frames ran after it.\n",
+                "  wait, %d of them of %u ms); module %s; %d frames ran after it.\n",
                 run.unload.atMs / 1000.0, run.unload.withdrawn, run.unload.scripts,
                 run.unload.unregisterCalls, run.unload.unregisterCalls == 1 ? "" : "s", run.unload.waiting,
-                run.unload.waitingLong, run.unload.moduleGone ? "gone from the process" : "still mapped",
+                run.unload.waitingLong, pauseMilliseconds, run.unload.moduleGone ? "gone from the process" : "still mapped",
                 run.unload.framesAfter);
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "player.h"
 #include "sim/things.h"
 
@@ -344,7 +345,7 @@ void unloadPlugin(const Hooks& hooks, ModuleHandle module, Run& run) {
         ScriptActivity activity = scriptActivity(static_cast<int>(i));
         if (activity.waiting && !scripts()[i].finished) {
             ++u.waiting;
-            if (activity.waitingFor >= 10000) ++u.waitingLong;
+            if (activity.waitingFor >= pauseMilliseconds) ++u.waitingLong;
         }
     }
     int before = unregisterCalls();
