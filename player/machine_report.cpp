@@ -1,4 +1,5 @@
 // The machine report: one key=value line per script, thing, line and probe, for the tests.
+#include <iterator>
 #include <string>
 
 #include "host/natives.h"
@@ -11,9 +12,10 @@ using namespace sim;
 namespace {
 
 std::string enumerationList(const ScriptActivity& a) {
-    static const char* const names[4] = {"objects", "peds", "pickups", "vehicles"};
+    static const char* const names[] = {"objects", "peds", "pickups", "vehicles"}; // in Kind's order
+    static_assert(std::size(names) == listKindCount);
     std::string list;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < listKindCount; ++k) {
         if (a.enumerations[k] == 0) continue;
         if (!list.empty()) list += ",";
         list += names[k];

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ using namespace sim;
 const char* fateName(Fate fate) {
     static const char* const names[] = {"not yet there",    "held",      "released", "cleared by the game",
                                         "near, never held", "never near"}; // in Fate's order
+    static_assert(std::size(names) == fateCount);
     return names[static_cast<int>(fate)];
 }
 
@@ -85,7 +87,7 @@ int enumerationsOf(int kindIndex) { // every script's, of one Kind; -1: of every
     int total = 0;
     for (size_t i = 0; i < scripts().size(); ++i) {
         ScriptActivity activity = scriptActivity(static_cast<int>(i));
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < listKindCount; ++k)
             if (kindIndex < 0 || k == kindIndex) total += activity.enumerations[k];
     }
     return total;

@@ -66,6 +66,7 @@ constexpr EntityHandle firstRangeProbe = 300000;
 using sim::categoryCount;
 
 enum class Fate { NotYetThere, Held, Released, Cleared, NearNeverHeld, NeverNear }; // fateName's order
+constexpr int fateCount = static_cast<int>(Fate::NeverNear) + 1;
 const char* fateName(Fate fate);
 
 struct ThingRun {

@@ -5,7 +5,7 @@
 namespace sim {
 
 // clang-format off
-const CategoryRow categoryRows[categoryCount] = {
+constexpr CategoryRow categoryRows[categoryCount] = {
     {"objects",  "object tracker",  0, Kind::Object,  native::objectRelease,  false, {ThingKind::LooseObject, ThingKind::Landmark}},
     {"weapons",  "weapon tracker",  2, Kind::Pickup,  native::objectRelease,  false, {ThingKind::Weapon, ThingKind::Count}},
     {"corpses",  "corpse tracker",  1, Kind::Ped,     native::pedRelease,     false, {ThingKind::Corpse, ThingKind::Count}},
@@ -13,6 +13,7 @@ const CategoryRow categoryRows[categoryCount] = {
     {"horses",   "horse tracker",   4, Kind::Ped,     native::pedRelease,     true,  {ThingKind::Horse, ThingKind::Count}},
 };
 // clang-format on
+static_assert(categoryRows[categoryCount - 1].name != nullptr, "a row for every category");
 
 int categoryOf(ThingKind kind) {
     for (int c = 0; c < categoryCount; ++c)

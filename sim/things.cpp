@@ -1,6 +1,8 @@
 // The kinds of things, one row each.
 #include "things.h"
 
+#include <iterator>
+
 #include "host/natives.h"
 #include "trackers/landmark_models.h"
 
@@ -16,7 +18,7 @@ struct ThingRow {
 
 const char horseModelName[] = "a_c_horse_morgan_bay";
 
-const ThingRow thingRows[thingKindCount] = {
+constexpr ThingRow thingRows[] = {
     {"weapon", "dropped weapons", "w_repeater_carbine01", Kind::Pickup},
     {"corpse", "corpses", "a_m_m_valfarmer_01", Kind::Ped},
     {"object", "loose objects", "p_crate03x", Kind::Object},
@@ -26,6 +28,7 @@ const ThingRow thingRows[thingKindCount] = {
     {"person", "people", "a_m_m_valfarmer_01", Kind::Ped},
     {"players-horse", "player's horse", horseModelName, Kind::Ped},
 };
+static_assert(std::size(thingRows) == thingKindCount, "a row for every kind of thing");
 
 const ThingRow& rowOf(ThingKind kind) {
     return thingRows[static_cast<int>(kind)];

@@ -121,7 +121,7 @@ TEST_F(HostFaultTest, CountsOutsideTheArrayAreClampedToItForEveryTracker) {
             });
             sim::startScript(c.tracker.run);
             sim::runFrame();
-            EXPECT_EQ(steps, count <= 0 ? 0 : 30000)
+            EXPECT_EQ(steps, count <= 0 ? 0 : handleCapacity)
                 << "a count of zero or less: no entity; above: the whole array";
         }
     }

@@ -36,7 +36,7 @@ bool matches(const sim::Event& event, const Step& step, const int* handles) {
     case sim::EventKind::Wait:
         return event.milliseconds == step.milliseconds;
     case sim::EventKind::Enumerate:
-        return event.enumerated == step.enumerated && event.capacity == 30000;
+        return event.enumerated == step.enumerated && event.capacity == handleCapacity;
     case sim::EventKind::Native:
         if (step.slot >= 0) {
             return event.hash == step.hash && handles && event.arguments.size() == 1 &&

@@ -13,6 +13,7 @@
 #include "sim/things.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
+#include "trackers/sweep.h"
 
 namespace test {
 

@@ -243,7 +243,7 @@ TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
         for (const sim::Event& event : sim::record())
             positions += event.hash == native::positionQuery;
         // A count past the capacity sweeps the whole array (slots past the world's three hold 0).
-        EXPECT_EQ(positions, count <= 0 ? 1 : 1 + 30000);
+        EXPECT_EQ(positions, count <= 0 ? 1 : 1 + handleCapacity);
     }
 }
 

@@ -78,7 +78,7 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
     }
 
     // What became of each category's entities: kept at some time, and where they are at the end.
-    int fates[categoryCount][6] = {};
+    int fates[categoryCount][player::fateCount] = {};
     int present[categoryCount] = {}, everKept[categoryCount] = {};
     for (size_t i = 0; i < run.final.size(); ++i) {
         int category = sim::categoryOf(scenario.entities[i].kind);

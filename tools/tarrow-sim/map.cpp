@@ -146,7 +146,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
 
     const Fate legendFates[] = {Fate::Held,          Fate::Released,  Fate::Cleared,
                                 Fate::NearNeverHeld, Fate::NeverNear, Fate::NotYetThere};
-    int fateCount[6] = {};
+    int fateCount[player::fateCount] = {};
     for (const ThingRun& story : snap.things)
         ++fateCount[static_cast<int>(story.fate())];
     std::vector<std::string> fateLabels, ringLabels;
