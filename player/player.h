@@ -190,14 +190,18 @@ struct Run {
 
 // ---- playing ----
 
-struct PlayOptions {
-    bool plugin = true;
-    bool paced = false;                        // frames in real time at the scenario's frame rate
-    double mapAt = -1;                         // the map's moment, seconds; below zero: the scenario's own
+// What a caller watches while the scenario plays; null members watch nothing.
+struct Observer {
     std::function<void(const Sample&)> sample; // after each row is taken, the world as it was
     std::function<void(double done)> progress; // from 0 to 1, about a hundred times
     // With each row, the map's state at its time: the snapshot that mapAt at that time would take.
     std::function<void(const Snapshot&)> moment;
+};
+
+struct PlayOptions : Observer {
+    bool plugin = true;
+    bool paced = false; // frames in real time at the scenario's frame rate
+    double mapAt = -1;  // the map's moment, seconds; below zero: the scenario's own
 };
 
 // One play of the scenario from a fresh world.

@@ -72,9 +72,9 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
                     poor, longest, longestFrom);
         lines.push_back(line);
         if (!scenario.towns.empty())
-            lines.push_back(rangeStory("town", run.settings.townCeiling, &Sample::townRange, run));
+            lines.push_back(rangeStory("town", run.settings.townDeletionCeiling, &Sample::townRange, run));
         lines.push_back(
-            rangeStory("wilderness", run.settings.wildernessCeiling, &Sample::wildernessRange, run));
+            rangeStory("wilderness", run.settings.wildernessDeletionCeiling, &Sample::wildernessRange, run));
     }
 
     // What became of each category's entities: kept at some time, and where they are at the end.

@@ -100,7 +100,7 @@ bool ringLabelPlace(double cx, double cy, double r, double halfWidth, double lef
 
 std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     const Snapshot& snap = run.snapshot;
-    const Settings& set = run.settings;
+    const SharedState& set = run.settings;
     const bool hasTowns = !scenario.towns.empty();
 
     // Everything to show, in world units: path, towns, entities and the ranges around the player.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "player/player.h"
 
 namespace tarrowsim {
@@ -13,6 +14,7 @@ namespace tarrowsim {
 using player::Fate;
 using player::fateName;
 using player::loadScenario;
+using player::Observer;
 using player::Sample;
 using player::Scenario;
 using player::Snapshot;
@@ -20,28 +22,12 @@ using player::ThingRun;
 using sim::categoryCount;
 using sim::categoryRows;
 
-// The settings the run was played with, as the plugin read them.
-struct Settings {
-    bool track[categoryCount];
-    int addRange, horseAddRange;
-    int townCeiling, wildernessCeiling;
-    bool governorEnabled;
-    int lowestAcceptableFps;
-};
-
 struct SimulationRun {
-    Settings settings;
+    SharedState settings;        // as the plugin read them: the settings the run was played with
     std::vector<Sample> samples; // every tenth of a second, from 0 to the duration
     Snapshot snapshot;
     std::vector<ThingRun> final; // at the end of the run
     int frames = 0;
-};
-
-struct Observer {
-    std::function<void(const Sample&)> sample; // after each row is taken, the world as it was
-    std::function<void(double done)> progress; // from 0 to 1, about a hundred times
-    // With each row, the map's state at its time: what the map would show at --map-at that time.
-    std::function<void(const Snapshot&)> moment;
 };
 
 // Loads the settings from settingsPath (empty: no file, so the defaults) as the plugin does, then
