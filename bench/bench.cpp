@@ -32,6 +32,7 @@
 #include "sim/sim.h"
 #include "sim/things.h"
 #include "core/entry.h"
+#include "core/plugin_state.h"
 #include "core/roster.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
@@ -48,20 +49,10 @@ constexpr int32_t frozenGameTime = 600000; // the whole frame runs at one game t
 
 // ---- settings ----
 
-// The defaults of the settings file, with the governor reporting the world ready and the frame
-// rate healthy, so that every branch of a pass can be taken.
+// The plugin as loaded without a settings file, with the governor reporting the world ready and
+// the frame rate healthy, so that every branch of a pass can be taken.
 void useDefaultSettings() {
-    for (const Setting& setting : settings) {
-        if (setting.flag) {
-            sharedState.*setting.flag = setting.defaultValue != 0;
-        } else {
-            sharedState.*setting.value = setting.defaultValue;
-        }
-    }
-    sharedState.townDeletionCeiling = sharedState.townDeletionRange;
-    sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
-    sharedState.frameCounter = 0;
-    sharedState.secondStamp = sim::calendarNow();
+    resetPluginState(nullptr);
     sharedState.frameRateHealthy = true;
     sharedState.worldReady = true;
 }
