@@ -309,12 +309,13 @@ void idleScript() {
         scriptWait(0);
 }
 
-Row trackerRow(const char* tracker, const char* mix, ScriptFunction script, sim::Kind kind, Mix layout) {
+Row trackerRow(const char* tracker, const char* mix, ScriptFunction script, sim::Kind kind, Mix layout,
+               Horses horses = {}) {
     Row row;
     row.tracker = tracker;
     row.mix = mix;
     row.scripts = {script};
-    row.world = worldOf(kind, layout, passEntities);
+    row.world = worldOf(kind, layout, passEntities, horses);
     row.entities = passEntities;
     return row;
 }
@@ -324,21 +325,22 @@ void buildRows() {
         const char* name;
         ScriptFunction script;
         sim::Kind kind;
+        Horses horses;
     };
     const Tracker trackers[] = {
-        {"weapons", weaponTracker, sim::Kind::Pickup},   {"corpses", corpseTracker, sim::Kind::Ped},
-        {"objects", objectTracker, sim::Kind::Object},   {"vehicles", vehicleTracker, sim::Kind::Vehicle},
-        {"living horses", horseTracker, sim::Kind::Ped},
+        {"weapons", weaponTracker, sim::Kind::Pickup, {}},
+        {"corpses", corpseTracker, sim::Kind::Ped, {}},
+        {"objects", objectTracker, sim::Kind::Object, {}},
+        {"vehicles", vehicleTracker, sim::Kind::Vehicle, {}},
+        {"living horses", horseTracker, sim::Kind::Ped, {4, 3}},
     };
     for (const Tracker& t : trackers) {
-        rows.push_back(trackerRow(t.name, "quiet wilderness", t.script, t.kind, Mix::Quiet));
-        rows.push_back(trackerRow(t.name, "busy scene", t.script, t.kind, Mix::Busy));
-        rows.push_back(trackerRow(t.name, "town, all held", t.script, t.kind, Mix::Town));
+        rows.push_back(trackerRow(t.name, "quiet wilderness", t.script, t.kind, Mix::Quiet, t.horses));
+        rows.push_back(trackerRow(t.name, "busy scene", t.script, t.kind, Mix::Busy, t.horses));
+        rows.push_back(trackerRow(t.name, "town, all held", t.script, t.kind, Mix::Town, t.horses));
         if (t.kind == sim::Kind::Object)
-            rows.push_back(trackerRow(t.name, "street of signs", t.script, t.kind, Mix::Street));
+            rows.push_back(trackerRow(t.name, "street of signs", t.script, t.kind, Mix::Street, t.horses));
     }
-    for (Row& row : rows)
-        if (row.tracker == "living horses") makeHorses(row.world, 4, 3);
 
     // What every row's frame costs besides its script's calls: the scheduler and the world's
     // per-frame upkeep.

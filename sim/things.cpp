@@ -76,28 +76,33 @@ uint32_t horseModel() {
     return model;
 }
 
-void makeHorse(Entity& ped) {
-    ped.model = horseModel();
-    ped.pedKind = game::horsePedKind;
-    ped.horseFree = true;
-}
-
-Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const ThingTraits& traits) {
     Entity entity;
     entity.kind = enumeratorOf(kind);
     entity.handle = handle;
     entity.position = position;
-    if (kind == ThingKind::Horse || kind == ThingKind::PlayersHorse) makeHorse(entity);
-    entity.model = modelNameHash(model != nullptr ? model : thingModelName(kind));
-    entity.corpse = kind == ThingKind::Corpse;
+    if (kind == ThingKind::Horse || kind == ThingKind::PlayersHorse) { // its kind answer and its freedom
+        entity.pedKind = game::horsePedKind;
+        entity.horseFree = true;
+    }
+    entity.model = traits.model != 0 ? traits.model : thingModel(kind);
+    entity.corpse = kind == ThingKind::Corpse || traits.corpse;
     return entity;
 }
 
-Entity& addThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+    return makeThing(kind, handle, position, ThingTraits{model != nullptr ? modelNameHash(model) : 0});
+}
+
+Entity& addThing(ThingKind kind, const Entity& thing) {
     World& w = world();
-    w.entities.push_back(makeThing(kind, handle, position, model));
-    if (kind == ThingKind::PlayersHorse) w.playerHorse = handle;
+    w.entities.push_back(thing);
+    if (kind == ThingKind::PlayersHorse) w.playerHorse = thing.handle;
     return w.entities.back();
+}
+
+Entity& addThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+    return addThing(kind, makeThing(kind, handle, position, model));
 }
 
 } // namespace sim
