@@ -35,7 +35,6 @@ Fate ThingRun::fate() const {
 namespace {
 
 constexpr EntityHandle wildRangeProbeOffset = 100000; // the wilderness ladder's handles
-constexpr int sampleMilliseconds = 100;
 const char probeModel[] = "w_pistol_volcanic01";
 
 // What a play keeps between frames besides the run.

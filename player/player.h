@@ -93,6 +93,10 @@ struct ThingRun {
     Fate fate() const;
 };
 
+// The timeline's step: one Sample every sampleMilliseconds of game time.
+constexpr int sampleMilliseconds = 100;
+constexpr double sampleSeconds = sampleMilliseconds / 1000.0, samplesPerSecond = 1000.0 / sampleMilliseconds;
+
 // One row of the timeline: the state after the last frame that had begun before `time`.
 struct Sample {
     double time;    // seconds of game time
@@ -184,7 +188,7 @@ struct Run {
     HorseStory playersHorse;
     int32_t firstHoldAt = -1; // by the plugin, of anything
     bool scriptsOutlivedUnload = false;
-    std::vector<Sample> samples; // every tenth of a second, from 0 to the duration
+    std::vector<Sample> samples; // every sampleMilliseconds, from 0 to the duration
     Snapshot snapshot;
 };
 

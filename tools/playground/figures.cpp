@@ -51,10 +51,10 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
         for (const Sample& s : run.samples) {
             bool judgedPoor = !s.healthy && s.fpsCounted > 0 && s.worldReady;
             if (judgedPoor) {
-                poor += 0.1;
+                poor += player::sampleSeconds;
                 if (from < 0) from = s.time;
-                if (s.time - from + 0.1 > longest) {
-                    longest = s.time - from + 0.1;
+                if (s.time - from + player::sampleSeconds > longest) {
+                    longest = s.time - from + player::sampleSeconds;
                     longestFrom = from;
                 }
             } else {

@@ -24,7 +24,7 @@ using sim::categoryRows;
 
 struct SimulationRun {
     SharedState settings;        // as the plugin read them: the settings the run was played with
-    std::vector<Sample> samples; // every tenth of a second, from 0 to the duration
+    std::vector<Sample> samples; // every sampleMilliseconds, from 0 to the duration
     Snapshot snapshot;
     std::vector<ThingRun> final; // at the end of the run
     int frames = 0;
