@@ -88,6 +88,10 @@ one() {
     field "$key" <<<"$matched"
 }
 count() { lines "$@" | grep -c . || true; }
+# default_of KEY: the setting's default, as the plugin's table of settings states it.
+default_of() {
+    awk -F', *' -v key="\"$1\"" '$2 == key { print $3 + 0; exit }' "$root/src/core/shared_state.h"
+}
 absent() { ! grep -qw "$1" <<<"$2"; }
 
 # ---- running the plugin ----
@@ -316,17 +320,21 @@ test_defaults_without_ini() {
     play "$game" defaults probe
     expect "every script runs" "$(lines script run=plugin finished=0 | grep -c .)" 6
     check_roster plugin
-    expect "pickups held out to the default add range" "$(one addprobe range run=plugin sort=weapon)" 60
+    expect "pickups held out to the default add range" "$(one addprobe range run=plugin sort=weapon)" \
+        "$(default_of Add_To_Tracking_Range)"
     expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=weapon)" 1
-    expect "horses held out to the default horse range" "$(one addprobe range run=plugin sort=horse)" 30
+    expect "horses held out to the default horse range" "$(one addprobe range run=plugin sort=horse)" \
+        "$(default_of Add_To_Tracking_Range_Living_Horses)"
     expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=horse)" 1
-    expect "the town range is the default" "$(one probe town run=plugin)" 300
-    expect "the wilderness range is the default" "$(one probe wild run=plugin)" 600
-    # The governor is on: nothing is held before the first line with a count above 30.
-    local first_hold first_good
+    expect "the town range is the default" "$(one probe town run=plugin)" "$(default_of Deletion_Range_In_Town)"
+    expect "the wilderness range is the default" "$(one probe wild run=plugin)" \
+        "$(default_of Deletion_Range_Wilderness)"
+    # The governor is on: nothing is held before the first line with a count above the lowest acceptable.
+    local first_hold first_good lowest
+    lowest=$(default_of Lowest_Acceptable_FPS)
     first_hold=$(one run firstHoldMs run=plugin)
-    first_good=$(lines output run=plugin | awk '{ n = $NF } n + 0 > 30 { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) { print substr($j, 8); exit } }')
-    check "the governor gates holds: first hold at ${first_hold} ms, first count above 30 at ${first_good:-none} ms" \
+    first_good=$(lines output run=plugin | awk -v lowest="$lowest" '{ n = $NF } n + 0 > lowest + 0 { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) { print substr($j, 8); exit } }')
+    check "the governor gates holds: first hold at ${first_hold} ms, first count above ${lowest} at ${first_good:-none} ms" \
         test -n "$first_good" -a "$first_hold" -ge "${first_good:-0}"
     expect "the plugin wrote no file into the game folder" "$(ls "$game" | tr '\n' ' ')" "KelmTarrow.asi "
     finish
