@@ -264,9 +264,9 @@ EOF
     expect "Track_Vehicles=0: the vehicle tracker returned at once" "$(one script finished run=plugin index=3)" 1
     expect "Track_Vehicles=0: it enumerated nothing" "$(one script enumerates run=plugin index=3)" none
     expect "the other trackers run" "$(lines script run=plugin finished=0 | grep -c .)" 5
-    expect "Add_To_Tracking_Range=25: pickups held out to" "$(one addprobe range run=plugin sort=weapon)" 25
-    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=weapon)" 1
-    expect "Add_To_Tracking_Range_Living_Horses=12: horses held out to" "$(one addprobe range run=plugin sort=horse)" 12
+    expect "Add_To_Tracking_Range=25: pickups held out to" "$(one addprobe range run=plugin kind=weapon)" 25
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin kind=weapon)" 1
+    expect "Add_To_Tracking_Range_Living_Horses=12: horses held out to" "$(one addprobe range run=plugin kind=horse)" 12
     expect "Deletion_Range_In_Town=240: the live town range" "$(one probe town run=plugin)" 240
     expect "Deletion_Range_Wilderness=450: the live wilderness range" "$(one probe wild run=plugin)" 450
     expect "  ... cut cleanly" "$(one probe wildMonotone run=plugin)$(one probe townMonotone run=plugin)" 11
@@ -303,7 +303,7 @@ EOF
     fps=$(lines output run=plugin | field text | sed -n 2p | sed 's/FPS: //')
     within "the frame rate counted" "$fps" 40 61
     expect "Lowest_Acceptable_FPS=1000: that is never good enough, so nothing is held" \
-        "$(one addprobe held run=plugin sort=weapon)" 0
+        "$(one addprobe held run=plugin kind=weapon)" 0
     # Never healthy: the wilderness range shrinks by one each time the 100 ms stopwatch fires, and it
     # starts its next interval a frame later: at 60 fps, 34 times by 4 s.
     within "  ... and the wilderness range shrinks, at 4 s" "$(one probe wild run=plugin)" 562 570
@@ -320,12 +320,12 @@ test_defaults_without_ini() {
     play "$game" defaults probe
     expect "every script runs" "$(lines script run=plugin finished=0 | grep -c .)" 6
     check_roster plugin
-    expect "pickups held out to the default add range" "$(one addprobe range run=plugin sort=weapon)" \
+    expect "pickups held out to the default add range" "$(one addprobe range run=plugin kind=weapon)" \
         "$(default_of Add_To_Tracking_Range)"
-    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=weapon)" 1
-    expect "horses held out to the default horse range" "$(one addprobe range run=plugin sort=horse)" \
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin kind=weapon)" 1
+    expect "horses held out to the default horse range" "$(one addprobe range run=plugin kind=horse)" \
         "$(default_of Add_To_Tracking_Range_Living_Horses)"
-    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=horse)" 1
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin kind=horse)" 1
     expect "the town range is the default" "$(one probe town run=plugin)" "$(default_of Deletion_Range_In_Town)"
     expect "the wilderness range is the default" "$(one probe wild run=plugin)" \
         "$(default_of Deletion_Range_Wilderness)"
@@ -419,10 +419,10 @@ test_demo() {
     play "$game" demo --compare demo
     expect "the ride without the plugin" "$(count run run=baseline plugin=0)" 1
     within "real milliseconds of the ride with the plugin: paced, not played at once" "$(one run realMs run=plugin)" 16500 30000
-    local sort
-    for sort in weapon corpse object landmark wagon horse; do
-        check "with the plugin: $sort held" test "$(lines thing run=plugin sort=$sort | awk '!/ holds=0 /' | grep -c .)" -gt 0
-        check "with the plugin: $sort released" test "$(lines thing run=plugin sort=$sort | awk '!/ releases=0 /' | grep -c .)" -gt 0
+    local kind
+    for kind in weapon corpse object landmark wagon horse; do
+        check "with the plugin: $kind held" test "$(lines thing run=plugin kind=$kind | awk '!/ holds=0 /' | grep -c .)" -gt 0
+        check "with the plugin: $kind released" test "$(lines thing run=plugin kind=$kind | awk '!/ releases=0 /' | grep -c .)" -gt 0
     done
     local counts
     counts=$(lines output run=plugin | field text | sed 's/FPS: //' | tr '\n' ' ')
