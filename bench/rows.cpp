@@ -181,7 +181,7 @@ void idleScript() {
         scriptWait(0);
 }
 
-Row trackerRow(const char* tracker, const char* mix, ScriptFunction script, sim::Kind kind, Mix layout,
+Row trackerRow(const char* tracker, const char* mix, ScriptFunction script, sim::Pool kind, Mix layout,
                Horses horses = {}) {
     Row row;
     row.tracker = tracker;
@@ -198,28 +198,28 @@ void buildRows() {
     struct Tracker {
         const char* name;
         ScriptFunction script;
-        sim::Kind kind;
+        sim::Pool kind;
         Horses horses;
     };
     const Tracker trackers[] = {
-        {"weapons", weaponTracker, sim::Kind::Pickup, {}},
-        {"corpses", corpseTracker, sim::Kind::Ped, {}},
-        {"objects", objectTracker, sim::Kind::Object, {}},
-        {"vehicles", vehicleTracker, sim::Kind::Vehicle, {}},
-        {"living horses", horseTracker, sim::Kind::Ped, {4, 3}},
+        {"weapons", weaponTracker, sim::Pool::Pickup, {}},
+        {"corpses", corpseTracker, sim::Pool::Ped, {}},
+        {"objects", objectTracker, sim::Pool::Object, {}},
+        {"vehicles", vehicleTracker, sim::Pool::Vehicle, {}},
+        {"living horses", horseTracker, sim::Pool::Ped, {4, 3}},
     };
     for (const Tracker& t : trackers) {
         rows.push_back(trackerRow(t.name, "quiet wilderness", t.script, t.kind, Mix::Quiet, t.horses));
         rows.push_back(trackerRow(t.name, "busy scene", t.script, t.kind, Mix::Busy, t.horses));
         rows.push_back(trackerRow(t.name, "town, all held", t.script, t.kind, Mix::Town, t.horses));
-        if (t.kind == sim::Kind::Object)
+        if (t.kind == sim::Pool::Object)
             rows.push_back(trackerRow(t.name, "street of signs", t.script, t.kind, Mix::Street, t.horses));
     }
 
     // What every row's frame costs besides its script's calls: the scheduler and the world's
     // per-frame upkeep.
     Row idle = trackerRow("host alone", "a script that only waits; 30000 objects", idleScript,
-                          sim::Kind::Object, Mix::Quiet);
+                          sim::Pool::Object, Mix::Quiet);
     rows.push_back(std::move(idle));
 
     Row frame;

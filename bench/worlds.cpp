@@ -64,22 +64,22 @@ bool isLandmarkHash(uint32_t model) {
     return false;
 }
 
-void addEntities(BenchWorld& world, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle,
+void addEntities(BenchWorld& world, sim::Pool kind, Mix mix, int count, EntityHandle firstHandle,
                  uint32_t seed, Horses horses) {
     Random random(seed);
     const std::vector<uint32_t>& landmarks = sim::landmarkHashes();
     // What each kind of entity is, from the builder; the mix decides where it lies, what is held,
     // which are corpses and which models the object tracker meets.
-    const sim::ThingKind thingKind = kind == sim::Kind::Pickup    ? sim::ThingKind::Weapon
-                                     : kind == sim::Kind::Vehicle ? sim::ThingKind::Wagon
-                                     : kind == sim::Kind::Ped     ? sim::ThingKind::Person
+    const sim::ThingKind thingKind = kind == sim::Pool::Pickup    ? sim::ThingKind::Weapon
+                                     : kind == sim::Pool::Vehicle ? sim::ThingKind::Wagon
+                                     : kind == sim::Pool::Ped     ? sim::ThingKind::Person
                                                                   : sim::ThingKind::LooseObject;
     bool withPlayersHorse =
         std::find(world.kinds.begin(), world.kinds.end(), sim::ThingKind::PlayersHorse) != world.kinds.end();
     for (int i = 0; i < count; ++i) {
         EntityHandle handle = firstHandle + i;
         sim::ThingKind made = thingKind;
-        if (kind == sim::Kind::Ped && handle % horses.modulus < horses.horses) {
+        if (kind == sim::Pool::Ped && handle % horses.modulus < horses.horses) {
             made = withPlayersHorse ? sim::ThingKind::Horse : sim::ThingKind::PlayersHorse;
             withPlayersHorse = true;
         }
@@ -103,7 +103,7 @@ void addEntities(BenchWorld& world, sim::Kind kind, Mix mix, int count, EntityHa
                 position = wild(random, 100.0f, 1500.0f);
             }
             traits.corpse = chance(random, 0.5);
-            if (kind == sim::Kind::Object && chance(random, 0.02))
+            if (kind == sim::Pool::Object && chance(random, 0.02))
                 traits.model = landmarks[random() % landmarks.size()];
             break;
         }
@@ -133,7 +133,7 @@ void addEntities(BenchWorld& world, sim::Kind kind, Mix mix, int count, EntityHa
     }
 }
 
-BenchWorld worldOf(sim::Kind kind, Mix mix, int count, Horses horses) {
+BenchWorld worldOf(sim::Pool kind, Mix mix, int count, Horses horses) {
     BenchWorld world;
     world.towns.push_back(theTown);
     addEntities(world, kind, mix, count, 0x1000, 20240601u + static_cast<uint32_t>(mix), horses);
@@ -143,10 +143,10 @@ BenchWorld worldOf(sim::Kind kind, Mix mix, int count, Horses horses) {
 BenchWorld frameWorld(int peds, int objects, int vehicles, int pickups) {
     BenchWorld world;
     world.towns.push_back(theTown);
-    addEntities(world, sim::Kind::Ped, Mix::Busy, peds, 0x10000, 11, Horses{8, 1});
-    addEntities(world, sim::Kind::Object, Mix::Busy, objects, 0x20000, 12);
-    addEntities(world, sim::Kind::Vehicle, Mix::Busy, vehicles, 0x30000, 13);
-    addEntities(world, sim::Kind::Pickup, Mix::Busy, pickups, 0x40000, 14);
+    addEntities(world, sim::Pool::Ped, Mix::Busy, peds, 0x10000, 11, Horses{8, 1});
+    addEntities(world, sim::Pool::Object, Mix::Busy, objects, 0x20000, 12);
+    addEntities(world, sim::Pool::Vehicle, Mix::Busy, vehicles, 0x30000, 13);
+    addEntities(world, sim::Pool::Pickup, Mix::Busy, pickups, 0x40000, 14);
     return world;
 }
 

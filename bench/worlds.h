@@ -28,9 +28,9 @@ struct Horses {
 };
 
 // count entities of kind, handles from firstHandle on.
-void addEntities(BenchWorld& world, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle,
+void addEntities(BenchWorld& world, sim::Pool kind, Mix mix, int count, EntityHandle firstHandle,
                  uint32_t seed, Horses horses = {});
-BenchWorld worldOf(sim::Kind kind, Mix mix, int count, Horses horses = {});
+BenchWorld worldOf(sim::Pool kind, Mix mix, int count, Horses horses = {});
 // The busy world of a whole frame: every kind at once.
 BenchWorld frameWorld(int peds, int objects, int vehicles, int pickups);
 

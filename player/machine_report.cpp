@@ -12,7 +12,7 @@ using namespace sim;
 namespace {
 
 std::string enumerationList(const ScriptActivity& a) {
-    static const char* const names[] = {"objects", "peds", "pickups", "vehicles"}; // in Kind's order
+    static const char* const names[] = {"objects", "peds", "pickups", "vehicles"}; // in Pool's order
     static_assert(std::size(names) == poolCount);
     std::string list;
     for (int k = 0; k < poolCount; ++k) {

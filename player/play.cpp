@@ -82,11 +82,11 @@ Vector3 placeOf(const Placement& placed) {
     return Vector3{placed.x, placed.y, 0}; // things stand on the ground
 }
 
-int enumerationsOf(int kindIndex) { // every script's, of one Kind; -1: of every Kind
+int enumerationsOf(int kindIndex) { // every script's, of one Pool; -1: of every Pool
     int total = 0;
     for (size_t i = 0; i < scripts().size(); ++i) {
         ScriptActivity activity = scriptActivity(static_cast<int>(i));
-        for (int k = 0; k < listKindCount; ++k)
+        for (int k = 0; k < poolCount; ++k)
             if (kindIndex < 0 || k == kindIndex) total += activity.enumerations[k];
     }
     return total;
@@ -373,7 +373,7 @@ bool playFrame(Playing& p) {
     streamIn(p, t);
     bool probing =
         p.probeIndex < scenario.probesAt.size() && t >= llround(scenario.probesAt[p.probeIndex] * 1000);
-    const int pickupKind = static_cast<int>(Kind::Pickup);
+    const int pickupKind = static_cast<int>(Pool::Pickup);
     int weaponSweepsBefore = 0;
     if (probing) {
         layRangeProbes(scenario);

@@ -18,7 +18,7 @@ struct CategoryRow {
     const char* name;           // "objects": the timeline's and the chart's name
     const char* tracker;        // "object tracker"
     int script;                 // its index in the roster
-    Kind enumerated;            // what its enumerator lists
+    Pool enumerated;            // what its enumerator lists
     uint64_t release;           // the native its sweep releases with
     bool horseAddRange;         // held within Add_To_Tracking_Range_Living_Horses, not Add_To_Tracking_Range
     bool SharedState::*tracked; // its Track_ flag

@@ -92,7 +92,7 @@ int addScript(ModuleHandle module, ScriptFunction function, bool main, EventKind
     return index;
 }
 
-int enumerate(Kind kind, int* handles, int capacity) {
+int enumerate(Pool kind, int* handles, int capacity) {
     const World& w = world();
     int limit = (handles != nullptr && capacity > 0) ? capacity : 0;
     int forced = 0;
@@ -374,16 +374,16 @@ uint64_t* nativeCall() {
 }
 
 int worldGetAllObjects(int* handles, int capacity) {
-    return enumerate(Kind::Object, handles, capacity);
+    return enumerate(Pool::Object, handles, capacity);
 }
 int worldGetAllPeds(int* handles, int capacity) {
-    return enumerate(Kind::Ped, handles, capacity);
+    return enumerate(Pool::Ped, handles, capacity);
 }
 int worldGetAllPickups(int* handles, int capacity) {
-    return enumerate(Kind::Pickup, handles, capacity);
+    return enumerate(Pool::Pickup, handles, capacity);
 }
 int worldGetAllVehicles(int* handles, int capacity) {
-    return enumerate(Kind::Vehicle, handles, capacity);
+    return enumerate(Pool::Vehicle, handles, capacity);
 }
 
 } // extern "C"

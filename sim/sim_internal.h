@@ -32,7 +32,7 @@ void worldAfterFrame();
 void resetWorld();
 
 // What overrideCount set for kind; false when nothing did.
-bool countOverride(Kind kind, int* count);
+bool countOverride(Pool kind, int* count);
 
 void appendOutput(const char* text);
 

@@ -13,20 +13,20 @@ struct ThingRow {
     const char* key;
     const char* title;
     const char* model;
-    Kind enumerator;
+    Pool enumerator;
 };
 
 const char horseModelName[] = "a_c_horse_morgan_bay";
 
 constexpr ThingRow thingRows[] = {
-    {"weapon", "dropped weapons", "w_repeater_carbine01", Kind::Pickup},
-    {"corpse", "corpses", "a_m_m_valfarmer_01", Kind::Ped},
-    {"object", "loose objects", "p_crate03x", Kind::Object},
-    {"landmark", "signs", landmarkModelNames[0], Kind::Object},
-    {"wagon", "wagons", "wagon02x", Kind::Vehicle},
-    {"horse", "horses", horseModelName, Kind::Ped},
-    {"person", "people", "a_m_m_valfarmer_01", Kind::Ped},
-    {"players-horse", "player's horse", horseModelName, Kind::Ped},
+    {"weapon", "dropped weapons", "w_repeater_carbine01", Pool::Pickup},
+    {"corpse", "corpses", "a_m_m_valfarmer_01", Pool::Ped},
+    {"object", "loose objects", "p_crate03x", Pool::Object},
+    {"landmark", "signs", landmarkModelNames[0], Pool::Object},
+    {"wagon", "wagons", "wagon02x", Pool::Vehicle},
+    {"horse", "horses", horseModelName, Pool::Ped},
+    {"person", "people", "a_m_m_valfarmer_01", Pool::Ped},
+    {"players-horse", "player's horse", horseModelName, Pool::Ped},
 };
 static_assert(std::size(thingRows) == thingKindCount, "a row for every kind of thing");
 
@@ -48,7 +48,7 @@ const char* thingModelName(ThingKind kind) {
 uint32_t thingModel(ThingKind kind) {
     return modelNameHash(thingModelName(kind));
 }
-Kind enumeratorOf(ThingKind kind) {
+Pool enumeratorOf(ThingKind kind) {
     return rowOf(kind).enumerator;
 }
 

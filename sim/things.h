@@ -21,7 +21,7 @@ const char* thingKey(ThingKind kind);       // "weapon", "corpse", "object", "la
 const char* thingTitle(ThingKind kind);     // "dropped weapons", ...
 const char* thingModelName(ThingKind kind); // the kind's own model
 uint32_t thingModel(ThingKind kind);        // its hash
-Kind enumeratorOf(ThingKind kind);
+Pool enumeratorOf(ThingKind kind);
 
 // The horse model of the builder's horses; horseModelTest passes it unless a test says otherwise.
 uint32_t horseModel();

@@ -135,7 +135,7 @@ World& world() {
     return state().world;
 }
 
-Entity& addEntity(Kind kind, EntityHandle handle, Vector3 position) {
+Entity& addEntity(Pool kind, EntityHandle handle, Vector3 position) {
     Entity entity;
     entity.kind = kind;
     entity.handle = handle;
@@ -242,7 +242,7 @@ void answerFor(uint64_t hash, EntityHandle entity, NativeHandler handler) {
     state().handlers.set(hash, entity, Handler{true, Answer{}, std::move(handler)});
 }
 
-void overrideCount(Kind kind, int count) {
+void overrideCount(Pool kind, int count) {
     state().countOverridden[static_cast<int>(kind)] = true;
     state().countOverrides[static_cast<int>(kind)] = count;
 }
@@ -281,7 +281,7 @@ Answer answerNative(uint64_t hash, const uint64_t* arguments, int count, Role* r
     return roleAnswer(role, arguments, count);
 }
 
-bool countOverride(Kind kind, int* count) {
+bool countOverride(Pool kind, int* count) {
     if (!state().countOverridden[static_cast<int>(kind)]) return false;
     *count = state().countOverrides[static_cast<int>(kind)];
     return true;
@@ -307,7 +307,7 @@ void resetWorld() {
     s.cleared.clear();
     s.handlers.clear();
     s.index = EntityIndex{};
-    for (int i = 0; i < listKindCount; ++i) {
+    for (int i = 0; i < poolCount; ++i) {
         s.countOverridden[i] = false;
         s.countOverrides[i] = 0;
     }

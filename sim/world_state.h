@@ -81,8 +81,8 @@ struct WorldState {
     RoleTable roles;
     HandlerTable handlers;
     EntityIndex index;
-    bool countOverridden[listKindCount] = {};
-    int countOverrides[listKindCount] = {};
+    bool countOverridden[poolCount] = {};
+    int countOverrides[poolCount] = {};
     int unknownCalls = 0;
     std::unordered_map<EntityHandle, FarRecord> farSince;
     int cleanupRound = 0;

@@ -18,7 +18,7 @@
 #include "support.h"
 
 using namespace test;
-using sim::Kind;
+using sim::Pool;
 
 namespace {
 
@@ -52,7 +52,7 @@ const TrackerCase landmarks =
 const TrackerCase vehicles = trackerOf(vehicleTracker, sim::ThingKind::Wagon);
 const TrackerCase horses = trackerOf(horseTracker, sim::ThingKind::Horse);
 
-Kind enumeratorOf(const TrackerCase& tracker) {
+Pool enumeratorOf(const TrackerCase& tracker) {
     return sim::enumeratorOf(tracker.thing);
 }
 

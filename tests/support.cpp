@@ -95,7 +95,7 @@ std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
     return steps;
 }
 
-std::vector<Step> sweepPass(sim::Kind kind, EntityHandle player, const std::vector<Step>& entitySteps,
+std::vector<Step> sweepPass(sim::Pool kind, EntityHandle player, const std::vector<Step>& entitySteps,
                             bool guardOn) {
     std::vector<Step> steps = {call(native::playerCharacterQuery), guard()};
     if (guardOn) {

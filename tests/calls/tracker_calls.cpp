@@ -28,7 +28,7 @@
 
 namespace {
 
-using sim::Kind;
+using sim::Pool;
 using sim::ThingKind;
 
 // ---- the scene ----

@@ -38,7 +38,7 @@ const ScriptRow scriptRows[ScriptCount] = {
     trackerRow(WeaponScript, firstPickup, firstPed),
     trackerRow(VehicleScript, firstVehicle, entityCount),
     trackerRow(HorseScript, firstPed, firstVehicle),
-    {"governor", sim::Kind::Ped, 0, 0, 0, nullptr}, // lists nothing
+    {"governor", sim::Pool::Ped, 0, 0, 0, nullptr}, // lists nothing
 };
 
 namespace {

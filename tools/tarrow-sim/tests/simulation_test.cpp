@@ -68,16 +68,16 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         for (const sim::Entity& e : sim::world().entities) {
             if (!e.held) continue;
             switch (e.kind) {
-            case sim::Kind::Object:
+            case sim::Pool::Object:
                 ++s.held[sim::HeldObjects];
                 break;
-            case sim::Kind::Pickup:
+            case sim::Pool::Pickup:
                 ++s.held[sim::HeldWeapons];
                 break;
-            case sim::Kind::Vehicle:
+            case sim::Pool::Vehicle:
                 ++s.held[sim::HeldVehicles];
                 break;
-            case sim::Kind::Ped:
+            case sim::Pool::Ped:
                 ++s.held[e.corpse ? sim::HeldCorpses : sim::HeldHorses];
                 break;
             }
