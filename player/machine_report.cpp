@@ -60,8 +60,8 @@ void machineReport(const Scenario& scenario, const Run& run, FILE* out) {
                 static_cast<long long>(s.activity.nativeCalls),
                 enumerationList(s.activity) == "none" ? -1 : static_cast<int>(s.activity.firstEnumerationAt));
     }
-    for (size_t i = 0; i < scenario.entities.size(); ++i) {
-        const Placement& placed = scenario.entities[i];
+    for (size_t i = 0; i < scenario.placements.size(); ++i) {
+        const Placement& placed = scenario.placements[i];
         const ThingRun& t = run.things[i];
         fprintf(out,
                 "thing run=%s id=%d kind=%s place=%s zone=%s x=%g y=%g appeared=%d appearedMs=%d "

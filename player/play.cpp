@@ -128,7 +128,7 @@ EntityHandle setUpWorld(const Scenario& scenario) {
 // The game puts in what is due: by its time, and where the scenario streams things in, once the
 // player has first come near it.
 void streamIn(Playing& p, int32_t t) {
-    const std::vector<Placement>& entities = p.scenario.entities;
+    const std::vector<Placement>& entities = p.scenario.placements;
     double now = t / 1000.0;
     for (size_t k = p.nextToAppear; k < p.order.size(); ++k) {
         size_t i = p.order[k];
@@ -270,7 +270,7 @@ void noteStories(Playing& p) {
         thing->held = entity.held;
         thing->everHeld = thing->everHeld || entity.held;
         if (!p.run.viewed) continue; // the add ranges are the plugin's
-        const Placement& placed = p.scenario.entities[static_cast<size_t>(entity.handle - firstThing)];
+        const Placement& placed = p.scenario.placements[static_cast<size_t>(entity.handle - firstThing)];
         int range = placed.kind == ThingKind::Horse ? p.run.settings.horseAddRange : p.run.settings.addRange;
         if (!thing->everNear && distance(placeOf(placed), player) <= static_cast<float>(range))
             thing->everNear = true;
@@ -303,7 +303,7 @@ void takeSample(Playing& p, int64_t atMs) {
     row.wildernessRange = view.wildernessRange;
     for (const Entity& e : w.entities) {
         if (!e.held || e.handle < firstThing || e.handle >= firstAddProbe) continue;
-        int category = sim::categoryOf(p.scenario.entities[static_cast<size_t>(e.handle - firstThing)].kind);
+        int category = sim::categoryOf(p.scenario.placements[static_cast<size_t>(e.handle - firstThing)].kind);
         if (category < categoryCount) ++row.held[category];
     }
     row.playerX = w.playerPosition.x;
@@ -460,7 +460,7 @@ void readFates(const Scenario& scenario, Run& run) {
             break;
         }
     }
-    for (size_t i = 0; i < scenario.entities.size(); ++i) {
+    for (size_t i = 0; i < scenario.placements.size(); ++i) {
         const Entity* entity = findEntity(firstThing + static_cast<EntityHandle>(i));
         run.things[i].inWorldAtEnd = entity != nullptr;
         run.things[i].heldAtEnd = entity != nullptr && entity->held;
@@ -511,18 +511,18 @@ Run play(const Scenario& scenario, const PlayOptions& options, const Hooks& hook
     Run run;
     run.plugin = options.plugin;
     run.paced = options.paced && options.plugin;
-    run.things.resize(scenario.entities.size());
+    run.things.resize(scenario.placements.size());
     run.windows.resize(scenario.windows.size());
-    for (size_t i = 0; i < scenario.entities.size(); ++i)
-        run.things[i].inTown = inTown(placeOf(scenario.entities[i]));
+    for (size_t i = 0; i < scenario.placements.size(); ++i)
+        run.things[i].inTown = inTown(placeOf(scenario.placements[i]));
 
     Playing p{scenario, options, hooks, run};
     p.firstHorseAdd = firstHorseAdd;
-    p.order.resize(scenario.entities.size());
+    p.order.resize(scenario.placements.size());
     for (size_t i = 0; i < p.order.size(); ++i)
         p.order[i] = i;
     std::stable_sort(p.order.begin(), p.order.end(), [&](size_t a, size_t b) {
-        return scenario.entities[a].appearAt < scenario.entities[b].appearAt;
+        return scenario.placements[a].appearAt < scenario.placements[b].appearAt;
     });
     p.endMs = llround(scenario.duration * 1000);
     double mapAt = options.mapAt >= 0 ? options.mapAt : scenario.mapAt;

@@ -263,7 +263,7 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
     // Every row's moment would be rows times things bytes: keep every stride-th within a budget.
     constexpr double storyBudget = 16e6;
     double rows = slot.scenario.duration * player::samplesPerSecond + 1;
-    double stories = rows * static_cast<double>(slot.scenario.entities.size());
+    double stories = rows * static_cast<double>(slot.scenario.placements.size());
     slot.momentStride = stories > storyBudget ? static_cast<size_t>(stories / storyBudget) + 1 : 1;
     size_t rowIndex = 0;
     Observer observer;

@@ -38,7 +38,7 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
     std::vector<std::string> lines;
     std::string line;
     appendf(line, "%g s of game time in %d frames, with %zu entities.", scenario.duration, run.frames,
-            scenario.entities.size());
+            scenario.placements.size());
     lines.push_back(line);
 
     if (!run.settings.governorEnabled) {
@@ -81,7 +81,7 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
     int fates[categoryCount][player::fateCount] = {};
     int present[categoryCount] = {}, everKept[categoryCount] = {};
     for (size_t i = 0; i < run.final.size(); ++i) {
-        int category = sim::categoryOf(scenario.entities[i].kind);
+        int category = sim::categoryOf(scenario.placements[i].kind);
         if (category >= categoryCount) continue;
         ++present[category];
         everKept[category] += run.final[i].everHeld ? 1 : 0;

@@ -212,8 +212,8 @@ TEST(TarrowSim, TheEndToEndLinesAreRead) {
     ASSERT_EQ(scenario.windows.size(), 1u);
     EXPECT_EQ(scenario.windows[0].toMs, 2000);
     EXPECT_EQ(scenario.unloadAt, 9);
-    ASSERT_EQ(scenario.entities.size(), 1u);
-    const player::Placement& sign = scenario.entities[0];
+    ASSERT_EQ(scenario.placements.size(), 1u);
+    const player::Placement& sign = scenario.placements[0];
     EXPECT_EQ(sign.kind, sim::ThingKind::Landmark);
     EXPECT_EQ(sign.model, "p_sign01x");
     EXPECT_EQ(sign.place, "town");
