@@ -1,5 +1,5 @@
 // A hash table by open addressing, for the stand-in world's lookups: a power-of-two array of slots,
-// probed in a line from where spread(key) puts the key, never more than half full. A lookup
+// probed in a line from where Spread(key) puts the key, never more than half full. A lookup
 // allocates nothing; only put() and reset() may.
 #pragma once
 #include <stddef.h>
@@ -9,12 +9,12 @@
 
 namespace sim {
 
-template <typename Key, typename Value, uint32_t (*spread)(const Key&)> class OpenTable {
+template <typename Key, typename Value, uint32_t (*Spread)(const Key&)> class OpenTable {
   public:
     const Value* find(const Key& key) const {
         if (slots.empty()) return nullptr;
         size_t mask = slots.size() - 1;
-        for (size_t i = spread(key) & mask; slots[i].used; i = (i + 1) & mask)
+        for (size_t i = Spread(key) & mask; slots[i].used; i = (i + 1) & mask)
             if (slots[i].key == key) return &slots[i].value;
         return nullptr;
     }
@@ -22,7 +22,7 @@ template <typename Key, typename Value, uint32_t (*spread)(const Key&)> class Op
     Value& put(const Key& key, const Value& value) {
         if ((count + 1) * 2 > slots.size()) grow(count + 1);
         size_t mask = slots.size() - 1;
-        size_t i = spread(key) & mask;
+        size_t i = Spread(key) & mask;
         for (; slots[i].used; i = (i + 1) & mask)
             if (slots[i].key == key) return slots[i].value;
         slots[i] = Slot{key, value, true};
