@@ -99,10 +99,12 @@ Vector3 intoATown() {
 }
 
 // The builder's kind for the soak's entity at this index; the soak then draws the answers that
-// make it what it is this time (a ped may be a corpse, a horse or neither).
+// make it what it is this time (a ped may be a corpse, a horse or neither). The first ped is the
+// player's horse, which the horse native mostly writes.
 sim::ThingKind thingKindOf(int index) {
     return index < firstPickup    ? sim::ThingKind::LooseObject
            : index < firstPed     ? sim::ThingKind::Weapon
+           : index == firstPed    ? sim::ThingKind::PlayersHorse
            : index < firstVehicle ? sim::ThingKind::Person
                                   : sim::ThingKind::Wagon;
 }
