@@ -92,6 +92,8 @@ count() { lines "$@" | grep -c . || true; }
 default_of() {
     awk -F', *' -v key="\"$1\"" '$2 == key { print $3 + 0; exit }' "$root/src/core/shared_state.h"
 }
+# The governor's floor of the live deletion ranges, as the plugin states it.
+range_floor() { awk '/ deletionRangeFloor = / { print $NF + 0; exit }' "$root/src/core/shared_state.h"; }
 absent() { ! grep -qw "$1" <<<"$2"; }
 
 # ---- running the plugin ----
@@ -307,7 +309,7 @@ EOF
     # Never healthy: the wilderness range shrinks by one each time the 100 ms stopwatch fires, and it
     # starts its next interval a frame later: at 60 fps, 34 times by 4 s.
     within "  ... and the wilderness range shrinks, at 4 s" "$(one probe wild run=plugin)" 562 570
-    expect "  ... while the town range stays at its floor" "$(one probe town run=plugin)" 300
+    expect "  ... while the town range stays at its floor" "$(one probe town run=plugin)" "$(range_floor)"
     finish
 }
 
