@@ -8,7 +8,8 @@ find_package(benchmark REQUIRED)
 find_path(valgrind_include valgrind/callgrind.h REQUIRED)
 
 add_executable(tarrow_bench
-    bench/bench.cpp bench/floor.cpp bench/worlds.cpp bench/allocation_counter.cpp)
+    bench/bench.cpp bench/allocation_counter.cpp bench/floor.cpp bench/instructions.cpp bench/report.cpp
+    bench/rows.cpp bench/worlds.cpp)
 target_link_libraries(tarrow_bench PRIVATE tarrow_warnings)
 target_include_directories(tarrow_bench SYSTEM PRIVATE ${valgrind_include})
 target_link_libraries(tarrow_bench PRIVATE tarrow_plugin tarrow_sim benchmark::benchmark)

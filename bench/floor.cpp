@@ -22,13 +22,13 @@ const FloorProgram* programs[floorSlots];
 
 int enumerate(const FloorProgram::Enumeration& call) {
     switch (call.kind) {
-    case sim::Kind::Object:
+    case sim::Pool::Object:
         return worldGetAllObjects(call.handles, call.capacity);
-    case sim::Kind::Ped:
+    case sim::Pool::Ped:
         return worldGetAllPeds(call.handles, call.capacity);
-    case sim::Kind::Pickup:
+    case sim::Pool::Pickup:
         return worldGetAllPickups(call.handles, call.capacity);
-    case sim::Kind::Vehicle:
+    case sim::Pool::Vehicle:
         return worldGetAllVehicles(call.handles, call.capacity);
     }
     return 0;

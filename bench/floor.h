@@ -12,7 +12,7 @@ struct FloorProgram {
     std::vector<uint32_t> words;      // the arguments, in order; a wide one takes two words
     std::vector<uint64_t> hashes;     // the natives called, by index
     struct Enumeration {
-        sim::Kind kind;
+        sim::Pool kind;
         int* handles; // the array the pass filled, so a release's slot address is the same
         int capacity;
     };

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <random>
 
 #include "sim/things.h"
@@ -63,92 +64,98 @@ bool isLandmarkHash(uint32_t model) {
     return false;
 }
 
-void addEntities(BenchWorld& world, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle,
-                 uint32_t seed) {
+void addEntities(BenchWorld& world, sim::Pool kind, Mix mix, int count, EntityHandle firstHandle,
+                 uint32_t seed, Horses horses) {
     Random random(seed);
     const std::vector<uint32_t>& landmarks = sim::landmarkHashes();
     // What each kind of entity is, from the builder; the mix decides where it lies, what is held,
-    // which peds are corpses and which models the object tracker meets.
-    const sim::ThingKind thingKind = kind == sim::Kind::Pickup    ? sim::ThingKind::Weapon
-                                     : kind == sim::Kind::Vehicle ? sim::ThingKind::Wagon
-                                     : kind == sim::Kind::Ped     ? sim::ThingKind::Person
+    // which are corpses and which models the object tracker meets.
+    const sim::ThingKind thingKind = kind == sim::Pool::Pickup    ? sim::ThingKind::Weapon
+                                     : kind == sim::Pool::Vehicle ? sim::ThingKind::Wagon
+                                     : kind == sim::Pool::Ped     ? sim::ThingKind::Person
                                                                   : sim::ThingKind::LooseObject;
+    bool withPlayersHorse =
+        std::find(world.kinds.begin(), world.kinds.end(), sim::ThingKind::PlayersHorse) != world.kinds.end();
     for (int i = 0; i < count; ++i) {
-        sim::Entity entity = sim::makeThing(thingKind, firstHandle + i, Vector3{0, 0, 0});
-        entity.model = plainModel(i);
+        EntityHandle handle = firstHandle + i;
+        sim::ThingKind made = thingKind;
+        if (kind == sim::Pool::Ped && handle % horses.modulus < horses.horses) {
+            made = withPlayersHorse ? sim::ThingKind::Horse : sim::ThingKind::PlayersHorse;
+            withPlayersHorse = true;
+        }
+        bool horse = made == sim::ThingKind::Horse || made == sim::ThingKind::PlayersHorse;
+        sim::ThingTraits traits;
+        traits.model = horse ? 0 : plainModel(i); // a horse has the builder's horse model
+        Vector3 position{0, 0, 0};
+        bool held = false;
         switch (mix) {
         case Mix::Quiet:
-            entity.position = wild(random, 800.0f, 3000.0f);
+            position = wild(random, 800.0f, 3000.0f);
             break;
         case Mix::Busy: {
             bool isNear = i % 2 == 0;
-            entity.held = (i / 2) % 2 == 0;
+            held = (i / 2) % 2 == 0;
             if (isNear) {
-                entity.position = near(random);
+                position = near(random);
             } else if (chance(random, 1.0 / 3)) {
-                entity.position = pointInTown(random);
+                position = pointInTown(random);
             } else {
-                entity.position = wild(random, 100.0f, 1500.0f);
+                position = wild(random, 100.0f, 1500.0f);
             }
-            entity.corpse = chance(random, 0.5);
-            if (kind == sim::Kind::Object && chance(random, 0.02))
-                entity.model = landmarks[random() % landmarks.size()];
+            traits.corpse = chance(random, 0.5);
+            if (kind == sim::Pool::Object && chance(random, 0.02))
+                traits.model = landmarks[random() % landmarks.size()];
             break;
         }
         case Mix::Town:
-            entity.held = true;
-            entity.position = pointInTown(random);
+            held = true;
+            position = pointInTown(random);
             break;
         case Mix::Street: {
             bool landmark = i % 5 == 0;
-            if (landmark) entity.model = landmarks[static_cast<size_t>(i / 5) % landmarks.size()];
-            entity.held = i % 2 == 0;
+            if (landmark) traits.model = landmarks[static_cast<size_t>(i / 5) % landmarks.size()];
+            held = i % 2 == 0;
             bool town = chance(random, 0.5);
-            if (!entity.held) { // beyond the add range: not taken, whatever it is
-                entity.position = town ? pointInTown(random) : wild(random, 100.0f, 2500.0f);
+            if (!held) { // beyond the add range: not taken, whatever it is
+                position = town ? pointInTown(random) : wild(random, 100.0f, 2500.0f);
             } else if (landmark) { // within its fixed distance, wherever it stands
-                entity.position = town ? pointInTown(random) : wild(random, 100.0f, 1199.0f);
+                position = town ? pointInTown(random) : wild(random, 100.0f, 1199.0f);
             } else { // within the deletion range of its zone
-                entity.position = town ? inTownWithin(random, 299.0f) : wild(random, 100.0f, 599.0f);
+                position = town ? inTownWithin(random, 299.0f) : wild(random, 100.0f, 599.0f);
             }
             break;
         }
         }
+        sim::Entity entity = sim::makeThing(made, handle, position, traits);
+        entity.held = held;
         world.entities.push_back(entity);
+        world.kinds.push_back(made);
     }
 }
 
-void makeHorses(BenchWorld& world, int modulus, int horses) {
-    for (sim::Entity& entity : world.entities) {
-        if (entity.kind != sim::Kind::Ped || entity.handle % modulus >= horses) continue;
-        sim::makeHorse(entity);
-        if (world.playerHorse == 0) world.playerHorse = entity.handle;
-    }
-}
-
-BenchWorld worldOf(sim::Kind kind, Mix mix, int count) {
+BenchWorld worldOf(sim::Pool kind, Mix mix, int count, Horses horses) {
     BenchWorld world;
     world.towns.push_back(theTown);
-    addEntities(world, kind, mix, count, 0x1000, 20240601u + static_cast<uint32_t>(mix));
+    addEntities(world, kind, mix, count, 0x1000, 20240601u + static_cast<uint32_t>(mix), horses);
     return world;
 }
 
 BenchWorld frameWorld(int peds, int objects, int vehicles, int pickups) {
     BenchWorld world;
     world.towns.push_back(theTown);
-    addEntities(world, sim::Kind::Ped, Mix::Busy, peds, 0x10000, 11);
-    addEntities(world, sim::Kind::Object, Mix::Busy, objects, 0x20000, 12);
-    addEntities(world, sim::Kind::Vehicle, Mix::Busy, vehicles, 0x30000, 13);
-    addEntities(world, sim::Kind::Pickup, Mix::Busy, pickups, 0x40000, 14);
-    makeHorses(world, 8, 1);
+    addEntities(world, sim::Pool::Ped, Mix::Busy, peds, 0x10000, 11, Horses{8, 1});
+    addEntities(world, sim::Pool::Object, Mix::Busy, objects, 0x20000, 12);
+    addEntities(world, sim::Pool::Vehicle, Mix::Busy, vehicles, 0x30000, 13);
+    addEntities(world, sim::Pool::Pickup, Mix::Busy, pickups, 0x40000, 14);
     return world;
 }
 
 void install(const BenchWorld& bench) {
     sim::World& world = sim::world();
-    world.entities = bench.entities;
+    world.entities.reserve(bench.entities.size());
+    for (size_t i = 0; i < bench.entities.size(); ++i)
+        sim::addThing(bench.kinds[i], bench.entities[i]);
     world.towns = bench.towns;
-    world.playerHorse = bench.playerHorse;
 }
 
 void restoreHeld(const BenchWorld& world) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "sim/things.h"
 
 enum class Mix {
     Quiet,  // everything far out in the wilderness, nothing held
@@ -16,18 +17,22 @@ enum class Mix {
 
 struct BenchWorld {
     std::vector<sim::Entity> entities;
+    std::vector<sim::ThingKind> kinds; // the builder's kind of each entity
     std::vector<sim::Town> towns;
-    EntityHandle playerHorse = 0; // 0: the player has none
+};
+
+// Which peds are horses: those whose handle % modulus < horses (none by default); the first horse
+// of a world is the player's.
+struct Horses {
+    int modulus = 1, horses = 0;
 };
 
 // count entities of kind, handles from firstHandle on.
-void addEntities(BenchWorld& world, sim::Kind kind, Mix mix, int count, EntityHandle firstHandle,
-                 uint32_t seed);
-BenchWorld worldOf(sim::Kind kind, Mix mix, int count);
+void addEntities(BenchWorld& world, sim::Pool kind, Mix mix, int count, EntityHandle firstHandle,
+                 uint32_t seed, Horses horses = {});
+BenchWorld worldOf(sim::Pool kind, Mix mix, int count, Horses horses = {});
 // The busy world of a whole frame: every kind at once.
 BenchWorld frameWorld(int peds, int objects, int vehicles, int pickups);
-// Makes horses of the peds where handle % modulus < horses; the first of them is the player's.
-void makeHorses(BenchWorld& world, int modulus, int horses);
 
 // After sim::reset(): the bench world in the stand-in world, and the answers it needs.
 void install(const BenchWorld& world);

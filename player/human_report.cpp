@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/shared_state.h"
 #include "player.h"
 
 namespace player {
@@ -41,8 +42,8 @@ struct KindTally {
 
 KindTally tally(const Scenario& scenario, const Run& run, ThingKind kind) {
     KindTally t;
-    for (size_t i = 0; i < scenario.entities.size(); ++i) {
-        if (scenario.entities[i].kind != kind || !run.things[i].appeared) continue;
+    for (size_t i = 0; i < scenario.placements.size(); ++i) {
+        if (scenario.placements[i].kind != kind || !run.things[i].appeared) continue;
         const ThingRun& thing = run.things[i];
         ++t.placed;
         if (thing.holds > 0) ++t.held;
@@ -179,7 +180,7 @@ void summarize(const Scenario& scenario, const Run* baseline, const Run& run, FI
     int placed = 0, held = 0, clearedWhileHeld = 0, released = 0, clearedAfter = 0, stillHeld = 0;
     Span baselineCleared;
     int baselineClearedCount = 0, baselinePlaced = 0;
-    for (size_t i = 0; i < scenario.entities.size(); ++i) {
+    for (size_t i = 0; i < scenario.placements.size(); ++i) {
         const ThingRun& t = run.things[i];
         if (!t.appeared) continue;
         ++placed;
@@ -262,7 +263,7 @@ void humanReport(const Scenario& scenario, const ReportNames& names, const Run* 
     if (run.plugin) fprintf(out, "  Plugin: %s\n  Settings: %s\n", names.plugin, names.settings);
     printFrameRates(scenario, run, out);
 
-    if (!scenario.entities.empty()) {
+    if (!scenario.placements.empty()) {
         bool compared = baseline != nullptr;
         fprintf(out, "\n  %-16s %6s |", "", "");
         if (compared) fprintf(out, " %-22s |", "without the plugin");
@@ -310,10 +311,10 @@ void humanReport(const Scenario& scenario, const ReportNames& names, const Run* 
         fprintf(out,
                 "  Unloaded at %.1f s: %d of its %d scripts withdrawn by %d scriptUnregister call%s (%d "
                 "asleep in a\n"
-                "  wait, %d of them of 10000 ms); module %s; %d frames ran after it.\n",
+                "  wait, %d of them of %u ms); module %s; %d frames ran after it.\n",
                 run.unload.atMs / 1000.0, run.unload.withdrawn, run.unload.scripts,
                 run.unload.unregisterCalls, run.unload.unregisterCalls == 1 ? "" : "s", run.unload.waiting,
-                run.unload.waitingLong, run.unload.moduleGone ? "gone from the process" : "still mapped",
+                run.unload.waitingLong, pauseMilliseconds, run.unload.moduleGone ? "gone from the process" : "still mapped",
                 run.unload.framesAfter);
     }
 }

@@ -12,7 +12,6 @@ const char* const pluginSettingsFile = settingsPath;
 namespace {
 
 int moduleTag;
-constexpr int64_t calendarStart = 1000000; // reset()'s
 
 ModuleHandle loadPlugin(void* context) {
     ModuleHandle module = reinterpret_cast<ModuleHandle>(&moduleTag);
@@ -29,7 +28,7 @@ bool unloadPlugin(void*, ModuleHandle module) {
 
 // The governor counts the passes in each calendar second: the frames that begin in it.
 void beforeFrame(void*, int32_t gameTime) {
-    sim::setCalendarSeconds(calendarStart + gameTime / 1000);
+    sim::setCalendarSeconds(sim::calendarStart + gameTime / 1000);
 }
 
 bool pluginView(void*, PluginView* view) {

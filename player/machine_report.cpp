@@ -1,4 +1,5 @@
 // The machine report: one key=value line per script, thing, line and probe, for the tests.
+#include <iterator>
 #include <string>
 
 #include "host/natives.h"
@@ -11,9 +12,10 @@ using namespace sim;
 namespace {
 
 std::string enumerationList(const ScriptActivity& a) {
-    static const char* const names[4] = {"objects", "peds", "pickups", "vehicles"};
+    static const char* const names[] = {"objects", "peds", "pickups", "vehicles"}; // in Pool's order
+    static_assert(std::size(names) == poolCount);
     std::string list;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < poolCount; ++k) {
         if (a.enumerations[k] == 0) continue;
         if (!list.empty()) list += ",";
         list += names[k];
@@ -58,11 +60,11 @@ void machineReport(const Scenario& scenario, const Run& run, FILE* out) {
                 static_cast<long long>(s.activity.nativeCalls),
                 enumerationList(s.activity) == "none" ? -1 : static_cast<int>(s.activity.firstEnumerationAt));
     }
-    for (size_t i = 0; i < scenario.entities.size(); ++i) {
-        const Placement& placed = scenario.entities[i];
+    for (size_t i = 0; i < scenario.placements.size(); ++i) {
+        const Placement& placed = scenario.placements[i];
         const ThingRun& t = run.things[i];
         fprintf(out,
-                "thing run=%s id=%d sort=%s place=%s zone=%s x=%g y=%g appeared=%d appearedMs=%d "
+                "thing run=%s id=%d kind=%s place=%s zone=%s x=%g y=%g appeared=%d appearedMs=%d "
                 "minDist=%.2f maxHeldDist=%.2f "
                 "holds=%d heldMs=%d heldDist=%.2f releases=%d releasedMs=%d releasedDist=%.2f releasedBy=%s "
                 "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d\n",
@@ -95,11 +97,11 @@ void machineReport(const Scenario& scenario, const Run& run, FILE* out) {
                 scenario.townLadder.from, scenario.townLadder.to, scenario.wildLadder.from,
                 scenario.wildLadder.to);
     if (!scenario.weaponAddLadder.empty())
-        fprintf(out, "addprobe run=%s sort=weapon range=%d monotone=%d held=%d from=%d to=%d\n", r,
+        fprintf(out, "addprobe run=%s kind=weapon range=%d monotone=%d held=%d from=%d to=%d\n", r,
                 run.weaponAdd.range, run.weaponAdd.monotone, run.weaponAdd.held,
                 scenario.weaponAddLadder.from, scenario.weaponAddLadder.to);
     if (!scenario.horseAddLadder.empty())
-        fprintf(out, "addprobe run=%s sort=horse range=%d monotone=%d held=%d from=%d to=%d\n", r,
+        fprintf(out, "addprobe run=%s kind=horse range=%d monotone=%d held=%d from=%d to=%d\n", r,
                 run.horseAdd.range, run.horseAdd.monotone, run.horseAdd.held, scenario.horseAddLadder.from,
                 scenario.horseAddLadder.to);
     for (size_t i = 0; i < scenario.windows.size(); ++i)

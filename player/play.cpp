@@ -5,9 +5,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "player.h"
 #include "sim/things.h"
 
@@ -18,6 +20,7 @@ using namespace sim;
 const char* fateName(Fate fate) {
     static const char* const names[] = {"not yet there",    "held",      "released", "cleared by the game",
                                         "near, never held", "never near"}; // in Fate's order
+    static_assert(std::size(names) == fateCount);
     return names[static_cast<int>(fate)];
 }
 
@@ -32,7 +35,6 @@ Fate ThingRun::fate() const {
 namespace {
 
 constexpr EntityHandle wildRangeProbeOffset = 100000; // the wilderness ladder's handles
-constexpr int sampleMilliseconds = 100;
 const char probeModel[] = "w_pistol_volcanic01";
 
 // What a play keeps between frames besides the run.
@@ -80,11 +82,11 @@ Vector3 placeOf(const Placement& placed) {
     return Vector3{placed.x, placed.y, 0}; // things stand on the ground
 }
 
-int enumerationsOf(int kindIndex) { // every script's, of one Kind; -1: of every Kind
+int enumerationsOf(int kindIndex) { // every script's, of one Pool; -1: of every Pool
     int total = 0;
     for (size_t i = 0; i < scripts().size(); ++i) {
         ScriptActivity activity = scriptActivity(static_cast<int>(i));
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < poolCount; ++k)
             if (kindIndex < 0 || k == kindIndex) total += activity.enumerations[k];
     }
     return total;
@@ -126,7 +128,7 @@ EntityHandle setUpWorld(const Scenario& scenario) {
 // The game puts in what is due: by its time, and where the scenario streams things in, once the
 // player has first come near it.
 void streamIn(Playing& p, int32_t t) {
-    const std::vector<Placement>& entities = p.scenario.entities;
+    const std::vector<Placement>& entities = p.scenario.placements;
     double now = t / 1000.0;
     for (size_t k = p.nextToAppear; k < p.order.size(); ++k) {
         size_t i = p.order[k];
@@ -268,7 +270,7 @@ void noteStories(Playing& p) {
         thing->held = entity.held;
         thing->everHeld = thing->everHeld || entity.held;
         if (!p.run.viewed) continue; // the add ranges are the plugin's
-        const Placement& placed = p.scenario.entities[static_cast<size_t>(entity.handle - firstThing)];
+        const Placement& placed = p.scenario.placements[static_cast<size_t>(entity.handle - firstThing)];
         int range = placed.kind == ThingKind::Horse ? p.run.settings.horseAddRange : p.run.settings.addRange;
         if (!thing->everNear && distance(placeOf(placed), player) <= static_cast<float>(range))
             thing->everNear = true;
@@ -301,7 +303,7 @@ void takeSample(Playing& p, int64_t atMs) {
     row.wildernessRange = view.wildernessRange;
     for (const Entity& e : w.entities) {
         if (!e.held || e.handle < firstThing || e.handle >= firstAddProbe) continue;
-        int category = sim::categoryOf(p.scenario.entities[static_cast<size_t>(e.handle - firstThing)].kind);
+        int category = sim::categoryOf(p.scenario.placements[static_cast<size_t>(e.handle - firstThing)].kind);
         if (category < categoryCount) ++row.held[category];
     }
     row.playerX = w.playerPosition.x;
@@ -344,7 +346,7 @@ void unloadPlugin(const Hooks& hooks, ModuleHandle module, Run& run) {
         ScriptActivity activity = scriptActivity(static_cast<int>(i));
         if (activity.waiting && !scripts()[i].finished) {
             ++u.waiting;
-            if (activity.waitingFor >= 10000) ++u.waitingLong;
+            if (activity.waitingFor >= pauseMilliseconds) ++u.waitingLong;
         }
     }
     int before = unregisterCalls();
@@ -371,7 +373,7 @@ bool playFrame(Playing& p) {
     streamIn(p, t);
     bool probing =
         p.probeIndex < scenario.probesAt.size() && t >= llround(scenario.probesAt[p.probeIndex] * 1000);
-    const int pickupKind = static_cast<int>(Kind::Pickup);
+    const int pickupKind = static_cast<int>(Pool::Pickup);
     int weaponSweepsBefore = 0;
     if (probing) {
         layRangeProbes(scenario);
@@ -458,7 +460,7 @@ void readFates(const Scenario& scenario, Run& run) {
             break;
         }
     }
-    for (size_t i = 0; i < scenario.entities.size(); ++i) {
+    for (size_t i = 0; i < scenario.placements.size(); ++i) {
         const Entity* entity = findEntity(firstThing + static_cast<EntityHandle>(i));
         run.things[i].inWorldAtEnd = entity != nullptr;
         run.things[i].heldAtEnd = entity != nullptr && entity->held;
@@ -509,18 +511,18 @@ Run play(const Scenario& scenario, const PlayOptions& options, const Hooks& hook
     Run run;
     run.plugin = options.plugin;
     run.paced = options.paced && options.plugin;
-    run.things.resize(scenario.entities.size());
+    run.things.resize(scenario.placements.size());
     run.windows.resize(scenario.windows.size());
-    for (size_t i = 0; i < scenario.entities.size(); ++i)
-        run.things[i].inTown = inTown(placeOf(scenario.entities[i]));
+    for (size_t i = 0; i < scenario.placements.size(); ++i)
+        run.things[i].inTown = inTown(placeOf(scenario.placements[i]));
 
     Playing p{scenario, options, hooks, run};
     p.firstHorseAdd = firstHorseAdd;
-    p.order.resize(scenario.entities.size());
+    p.order.resize(scenario.placements.size());
     for (size_t i = 0; i < p.order.size(); ++i)
         p.order[i] = i;
     std::stable_sort(p.order.begin(), p.order.end(), [&](size_t a, size_t b) {
-        return scenario.entities[a].appearAt < scenario.entities[b].appearAt;
+        return scenario.placements[a].appearAt < scenario.placements[b].appearAt;
     });
     p.endMs = llround(scenario.duration * 1000);
     double mapAt = options.mapAt >= 0 ? options.mapAt : scenario.mapAt;

@@ -66,6 +66,7 @@ constexpr EntityHandle firstRangeProbe = 300000;
 using sim::categoryCount;
 
 enum class Fate { NotYetThere, Held, Released, Cleared, NearNeverHeld, NeverNear }; // fateName's order
+constexpr int fateCount = static_cast<int>(Fate::NeverNear) + 1;
 const char* fateName(Fate fate);
 
 struct ThingRun {
@@ -91,6 +92,10 @@ struct ThingRun {
     bool everNear = false; // within its add range of the player at the end of some frame
     Fate fate() const;
 };
+
+// The timeline's step: one Sample every sampleMilliseconds of game time.
+constexpr int sampleMilliseconds = 100;
+constexpr double sampleSeconds = sampleMilliseconds / 1000.0, samplesPerSecond = 1000.0 / sampleMilliseconds;
 
 // One row of the timeline: the state after the last frame that had begun before `time`.
 struct Sample {
@@ -183,20 +188,24 @@ struct Run {
     HorseStory playersHorse;
     int32_t firstHoldAt = -1; // by the plugin, of anything
     bool scriptsOutlivedUnload = false;
-    std::vector<Sample> samples; // every tenth of a second, from 0 to the duration
+    std::vector<Sample> samples; // every sampleMilliseconds, from 0 to the duration
     Snapshot snapshot;
 };
 
 // ---- playing ----
 
-struct PlayOptions {
-    bool plugin = true;
-    bool paced = false;                        // frames in real time at the scenario's frame rate
-    double mapAt = -1;                         // the map's moment, seconds; below zero: the scenario's own
+// What a caller watches while the scenario plays; null members watch nothing.
+struct Observer {
     std::function<void(const Sample&)> sample; // after each row is taken, the world as it was
     std::function<void(double done)> progress; // from 0 to 1, about a hundred times
     // With each row, the map's state at its time: the snapshot that mapAt at that time would take.
     std::function<void(const Snapshot&)> moment;
+};
+
+struct PlayOptions : Observer {
+    bool plugin = true;
+    bool paced = false; // frames in real time at the scenario's frame rate
+    double mapAt = -1;  // the map's moment, seconds; below zero: the scenario's own
 };
 
 // One play of the scenario from a fresh world.

@@ -270,7 +270,7 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
                 if (!options(next, &at, nullptr, &excluded)) return false;
                 placed.appearAt = at;
                 placed.excluded = excluded;
-                scenario->entities.push_back(placed);
+                scenario->placements.push_back(placed);
                 continue;
             }
             bool along = key == "along-path";
@@ -324,7 +324,7 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
                 e.y = static_cast<float>(py + radius * sin(angle));
                 e.appearAt = passing > g.lead ? passing - g.lead : 0;
             }
-            scenario->entities.push_back(e);
+            scenario->placements.push_back(e);
         }
     }
     return true;

@@ -63,7 +63,7 @@ struct Scenario {
     std::vector<sim::Waypoint> path;
     std::vector<FrameRatePoint> frameRate;
     std::vector<sim::Phase> phases;  // loading and guard phases
-    std::vector<Placement> entities; // generators already expanded
+    std::vector<Placement> placements; // generators already expanded
     bool playersHorse = false;       // the player rides a horse of its own
     bool playersHorseHeld = false;   // which the game holds at the start
     // Range probes: at these times, held pickups along both ladders, from where the player stands.

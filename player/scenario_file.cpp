@@ -6,9 +6,6 @@
 
 #include "scenario.h"
 #include "sim/whole_file.h"
-#ifdef _WIN32
-#include "sim/windows/utf8.h"
-#endif
 
 namespace player {
 
@@ -39,9 +36,9 @@ bool loadScenario(const std::string& path, Scenario* scenario, std::string* erro
         *error = path + " is a folder; give a scenario file (a .scn file) in it";
         return false;
     }
-    std::string text;
-    if (!sim::readWholeFile(path, &text)) {
-        *error = path + ": cannot read the file: " + strerror(errno);
+    std::string text, why;
+    if (sim::readWholeFile(path, &text, &why) != sim::FileRead::Read) {
+        *error = path + ": cannot read the file: " + why;
         return false;
     }
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {

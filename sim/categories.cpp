@@ -5,14 +5,15 @@
 namespace sim {
 
 // clang-format off
-const CategoryRow categoryRows[categoryCount] = {
-    {"objects",  "object tracker",  0, Kind::Object,  native::objectRelease,  false, {ThingKind::LooseObject, ThingKind::Landmark}},
-    {"weapons",  "weapon tracker",  2, Kind::Pickup,  native::objectRelease,  false, {ThingKind::Weapon, ThingKind::Count}},
-    {"corpses",  "corpse tracker",  1, Kind::Ped,     native::pedRelease,     false, {ThingKind::Corpse, ThingKind::Count}},
-    {"vehicles", "vehicle tracker", 3, Kind::Vehicle, native::vehicleRelease, false, {ThingKind::Wagon, ThingKind::Count}},
-    {"horses",   "horse tracker",   4, Kind::Ped,     native::pedRelease,     true,  {ThingKind::Horse, ThingKind::Count}},
+constexpr CategoryRow categoryRows[categoryCount] = {
+    {"objects",  "object tracker",  0, Pool::Object,  native::objectRelease,  false, &SharedState::trackObjects,      {ThingKind::LooseObject, ThingKind::Landmark}},
+    {"weapons",  "weapon tracker",  2, Pool::Pickup,  native::objectRelease,  false, &SharedState::trackWeapons,      {ThingKind::Weapon, ThingKind::Count}},
+    {"corpses",  "corpse tracker",  1, Pool::Ped,     native::pedRelease,     false, &SharedState::trackCorpses,      {ThingKind::Corpse, ThingKind::Count}},
+    {"vehicles", "vehicle tracker", 3, Pool::Vehicle, native::vehicleRelease, false, &SharedState::trackVehicles,     {ThingKind::Wagon, ThingKind::Count}},
+    {"horses",   "horse tracker",   4, Pool::Ped,     native::pedRelease,     true,  &SharedState::trackLivingHorses, {ThingKind::Horse, ThingKind::Count}},
 };
 // clang-format on
+static_assert(categoryRows[categoryCount - 1].name != nullptr, "a row for every category");
 
 int categoryOf(ThingKind kind) {
     for (int c = 0; c < categoryCount; ++c)

@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "core/shared_state.h"
 #include "sim.h"
 #include "things.h"
 
@@ -14,13 +15,14 @@ enum Category { HeldObjects, HeldWeapons, HeldCorpses, HeldVehicles, HeldHorses 
 constexpr int categoryCount = HeldHorses + 1;
 
 struct CategoryRow {
-    const char* name;    // "objects": the timeline's and the chart's name
-    const char* tracker; // "object tracker"
-    int script;          // its index in the roster
-    Kind enumerated;     // what its enumerator lists
-    uint64_t release;    // the native its sweep releases with
-    bool horseAddRange;  // held within Add_To_Tracking_Range_Living_Horses, not Add_To_Tracking_Range
-    ThingKind things[2]; // the builder's kinds it keeps; ThingKind::Count for none
+    const char* name;           // "objects": the timeline's and the chart's name
+    const char* tracker;        // "object tracker"
+    int script;                 // its index in the roster
+    Pool enumerated;            // what its enumerator lists
+    uint64_t release;           // the native its sweep releases with
+    bool horseAddRange;         // held within Add_To_Tracking_Range_Living_Horses, not Add_To_Tracking_Range
+    bool SharedState::*tracked; // its Track_ flag
+    ThingKind things[2];        // the builder's kinds it keeps; ThingKind::Count for none
 };
 
 extern const CategoryRow categoryRows[categoryCount];

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "coroutine.h"
 #include "sim.h"
@@ -35,7 +36,7 @@ struct Host {
     int frames = 0;
     int32_t gameTime = 0;
     int32_t frameMilliseconds = 16;
-    int64_t calendar = 1000000;
+    int64_t calendar = calendarStart;
     int calendarFramesPerSecond = 0;
     int framesSinceCalendarTick = 0;
 
@@ -91,7 +92,7 @@ int addScript(ModuleHandle module, ScriptFunction function, bool main, EventKind
     return index;
 }
 
-int enumerate(Kind kind, int* handles, int capacity) {
+int enumerate(Pool kind, int* handles, int capacity) {
     const World& w = world();
     int limit = (handles != nullptr && capacity > 0) ? capacity : 0;
     int forced = 0;
@@ -112,10 +113,9 @@ int enumerate(Kind kind, int* handles, int capacity) {
     Host& h = host();
     if (h.current >= 0) {
         ScriptActivity& activity = h.runs[static_cast<size_t>(h.current)].activity;
-        bool first = activity.enumerations[0] + activity.enumerations[1] + activity.enumerations[2] +
-                         activity.enumerations[3] ==
-                     0;
-        if (first) activity.firstEnumerationAt = h.gameTime;
+        if (std::all_of(std::begin(activity.enumerations), std::end(activity.enumerations),
+                        [](int n) { return n == 0; }))
+            activity.firstEnumerationAt = h.gameTime;
         ++activity.enumerations[static_cast<int>(kind)];
     }
 
@@ -136,14 +136,6 @@ int enumerate(Kind kind, int* handles, int capacity) {
 // ---- the record ----
 
 namespace detail {
-
-int currentScript() {
-    return host().current;
-}
-
-bool recordingOn() {
-    return host().recording;
-}
 
 void recordEvent(Event&& event) {
     Host& h = host();
@@ -177,6 +169,10 @@ void setRecording(bool on) {
 
 const std::vector<Script>& scripts() {
     return host().scripts;
+}
+
+int currentScript() {
+    return host().current;
 }
 
 ScriptActivity scriptActivity(int script) {
@@ -286,7 +282,7 @@ void reset() {
     h.frames = 0;
     h.gameTime = 0;
     h.frameMilliseconds = 16;
-    h.calendar = 1000000;
+    h.calendar = calendarStart;
     h.calendarFramesPerSecond = 0;
     h.framesSinceCalendarTick = 0;
     h.record.clear();
@@ -378,16 +374,16 @@ uint64_t* nativeCall() {
 }
 
 int worldGetAllObjects(int* handles, int capacity) {
-    return enumerate(Kind::Object, handles, capacity);
+    return enumerate(Pool::Object, handles, capacity);
 }
 int worldGetAllPeds(int* handles, int capacity) {
-    return enumerate(Kind::Ped, handles, capacity);
+    return enumerate(Pool::Ped, handles, capacity);
 }
 int worldGetAllPickups(int* handles, int capacity) {
-    return enumerate(Kind::Pickup, handles, capacity);
+    return enumerate(Pool::Pickup, handles, capacity);
 }
 int worldGetAllVehicles(int* handles, int capacity) {
-    return enumerate(Kind::Vehicle, handles, capacity);
+    return enumerate(Pool::Vehicle, handles, capacity);
 }
 
 } // extern "C"

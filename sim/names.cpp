@@ -18,15 +18,15 @@ std::string slotText(uint64_t value) {
     return text;
 }
 
-const char* kindName(Kind kind) {
+const char* kindName(Pool kind) {
     switch (kind) {
-    case Kind::Object:
+    case Pool::Object:
         return "Object";
-    case Kind::Ped:
+    case Pool::Ped:
         return "Ped";
-    case Kind::Pickup:
+    case Pool::Pickup:
         return "Pickup";
-    case Kind::Vehicle:
+    case Pool::Vehicle:
         return "Vehicle";
     }
     return "?";

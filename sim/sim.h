@@ -37,11 +37,14 @@ namespace sim {
 
 // ---- the world ----
 
-enum class Kind { Object, Ped, Pickup, Vehicle };
+// The game's entity pools: which one an entity is in says which enumerator lists it
+// (worldGetAllObjects, worldGetAllPeds, worldGetAllPickups, worldGetAllVehicles).
+enum class Pool { Object, Ped, Pickup, Vehicle };
+constexpr int poolCount = 4;
 
 struct Entity {
     EntityHandle handle = 0;
-    Kind kind = Kind::Object;
+    Pool kind = Pool::Object;
     Vector3 position{0, 0, 0};
     bool held = false;         // held by a script (heldQuery); holdCall sets it, a release clears it
     uint32_t model = 0;        // modelQuery
@@ -122,7 +125,7 @@ struct World {
 World& world();
 // The world's primitive: a bare entity that answers nothing. Things are made with things.h; this is
 // for the world's own tests and for a handle that names nothing in the game.
-Entity& addEntity(Kind kind, EntityHandle handle, Vector3 position);
+Entity& addEntity(Pool kind, EntityHandle handle, Vector3 position);
 Entity* findEntity(EntityHandle handle); // nullptr when nothing has that handle
 // Entities cleared away by the game's cleanup, in the order it cleared them.
 const std::vector<Entity>& clearedEntities();
@@ -133,7 +136,7 @@ enum class ChangeKind { Held, Released, Cleared };
 struct Change {
     ChangeKind kind;
     EntityHandle handle;
-    Kind entityKind;
+    Pool entityKind;
     int32_t gameTime;
     float distance;  // from the player's position, then
     uint64_t native; // the hold or release native; 0 for a clearing
@@ -188,7 +191,7 @@ void answerFor(uint64_t hash, EntityHandle entity, NativeHandler handler);
 
 // Makes an enumerator return count whatever the world lists (writing min(count, capacity) handles
 // from the listed ones, padded with 0). Cleared by reset().
-void overrideCount(Kind kind, int count);
+void overrideCount(Pool kind, int count);
 
 // ---- the record ----
 
@@ -201,7 +204,7 @@ struct Event {
     std::vector<uint64_t> arguments; // Native: the pushed slots
     Answer result;                   // Native: the slots answered
     uint32_t milliseconds = 0;       // Wait
-    Kind enumerated = Kind::Object;  // Enumerate
+    Pool enumerated = Pool::Object;  // Enumerate
     int capacity = 0;                // Enumerate
     int count = 0;                   // Enumerate: what was returned; Register*: the new script's index
     const int* handles = nullptr;    // Enumerate: the array the plugin passed
@@ -230,11 +233,13 @@ struct Script {
 };
 
 const std::vector<Script>& scripts();
+// The index in scripts() of the script running now; -1 outside any.
+int currentScript();
 
 // What a script has done so far; kept whether or not recording is on.
 struct ScriptActivity {
-    int enumerations[4] = {};       // by Kind
-    int32_t firstEnumerationAt = 0; // game time, when enumerations are not all 0
+    int enumerations[poolCount] = {}; // by Pool
+    int32_t firstEnumerationAt = 0;       // game time, when enumerations are not all 0
     int64_t nativeCalls = 0;
     int waits = 0;
     bool waiting = false;    // suspended in scriptWait
@@ -259,7 +264,9 @@ int32_t frameMilliseconds();
 
 // ---- platform seams ----
 
-// The calendar clock that calendarSeconds() reads (time(nullptr) in the shipped build).
+// The calendar clock that calendarSeconds() reads (time(nullptr) in the shipped build), and where
+// reset() sets it.
+constexpr int64_t calendarStart = 1000000;
 void setCalendarSeconds(int64_t seconds);
 int64_t calendarNow();
 // Advances the calendar clock by one second every `framesPerSecond` frames (0: never, the default).
@@ -268,7 +275,7 @@ void setCalendarFramesPerSecond(int framesPerSecond);
 const std::vector<std::string>& outputLines();
 
 // Clears everything: world, answers, record, scripts, clocks (game time 0, frame 16 ms, calendar
-// 1000000 s), output. Does not reload the plugin's settings.
+// calendarStart), output. Does not reload the plugin's settings.
 void reset();
 
 } // namespace sim

@@ -25,7 +25,6 @@ Answer answerNative(uint64_t hash, const uint64_t* arguments, int count, Role* r
 
 // Appends an event stamped with the calling script and the game clock, unless recording is off.
 void recordEvent(Event&& event);
-bool recordingOn();
 
 // Frame hooks of the world: before the scripts run, and after the clock has advanced.
 void worldBeforeFrame();
@@ -33,12 +32,9 @@ void worldAfterFrame();
 void resetWorld();
 
 // What overrideCount set for kind; false when nothing did.
-bool countOverride(Kind kind, int* count);
+bool countOverride(Pool kind, int* count);
 
 void appendOutput(const char* text);
-
-// The index of the script running now, -1 outside any.
-int currentScript();
 
 } // namespace detail
 } // namespace sim

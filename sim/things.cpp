@@ -1,6 +1,8 @@
 // The kinds of things, one row each.
 #include "things.h"
 
+#include <iterator>
+
 #include "host/natives.h"
 #include "trackers/landmark_models.h"
 
@@ -11,21 +13,22 @@ struct ThingRow {
     const char* key;
     const char* title;
     const char* model;
-    Kind enumerator;
+    Pool enumerator;
 };
 
 const char horseModelName[] = "a_c_horse_morgan_bay";
 
-const ThingRow thingRows[thingKindCount] = {
-    {"weapon", "dropped weapons", "w_repeater_carbine01", Kind::Pickup},
-    {"corpse", "corpses", "a_m_m_valfarmer_01", Kind::Ped},
-    {"object", "loose objects", "p_crate03x", Kind::Object},
-    {"landmark", "signs", landmarkModelNames[0], Kind::Object},
-    {"wagon", "wagons", "wagon02x", Kind::Vehicle},
-    {"horse", "horses", horseModelName, Kind::Ped},
-    {"person", "people", "a_m_m_valfarmer_01", Kind::Ped},
-    {"players-horse", "player's horse", horseModelName, Kind::Ped},
+constexpr ThingRow thingRows[] = {
+    {"weapon", "dropped weapons", "w_repeater_carbine01", Pool::Pickup},
+    {"corpse", "corpses", "a_m_m_valfarmer_01", Pool::Ped},
+    {"object", "loose objects", "p_crate03x", Pool::Object},
+    {"landmark", "signs", landmarkModelNames[0], Pool::Object},
+    {"wagon", "wagons", "wagon02x", Pool::Vehicle},
+    {"horse", "horses", horseModelName, Pool::Ped},
+    {"person", "people", "a_m_m_valfarmer_01", Pool::Ped},
+    {"players-horse", "player's horse", horseModelName, Pool::Ped},
 };
+static_assert(std::size(thingRows) == thingKindCount, "a row for every kind of thing");
 
 const ThingRow& rowOf(ThingKind kind) {
     return thingRows[static_cast<int>(kind)];
@@ -45,7 +48,7 @@ const char* thingModelName(ThingKind kind) {
 uint32_t thingModel(ThingKind kind) {
     return modelNameHash(thingModelName(kind));
 }
-Kind enumeratorOf(ThingKind kind) {
+Pool enumeratorOf(ThingKind kind) {
     return rowOf(kind).enumerator;
 }
 
@@ -73,28 +76,33 @@ uint32_t horseModel() {
     return model;
 }
 
-void makeHorse(Entity& ped) {
-    ped.model = horseModel();
-    ped.pedKind = game::horsePedKind;
-    ped.horseFree = true;
-}
-
-Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const ThingTraits& traits) {
     Entity entity;
     entity.kind = enumeratorOf(kind);
     entity.handle = handle;
     entity.position = position;
-    if (kind == ThingKind::Horse || kind == ThingKind::PlayersHorse) makeHorse(entity);
-    entity.model = modelNameHash(model != nullptr ? model : thingModelName(kind));
-    entity.corpse = kind == ThingKind::Corpse;
+    if (kind == ThingKind::Horse || kind == ThingKind::PlayersHorse) { // its kind answer and its freedom
+        entity.pedKind = game::horsePedKind;
+        entity.horseFree = true;
+    }
+    entity.model = traits.model != 0 ? traits.model : thingModel(kind);
+    entity.corpse = kind == ThingKind::Corpse || traits.corpse;
     return entity;
 }
 
-Entity& addThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+    return makeThing(kind, handle, position, ThingTraits{model != nullptr ? modelNameHash(model) : 0});
+}
+
+Entity& addThing(ThingKind kind, const Entity& thing) {
     World& w = world();
-    w.entities.push_back(makeThing(kind, handle, position, model));
-    if (kind == ThingKind::PlayersHorse) w.playerHorse = handle;
+    w.entities.push_back(thing);
+    if (kind == ThingKind::PlayersHorse) w.playerHorse = thing.handle;
     return w.entities.back();
+}
+
+Entity& addThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model) {
+    return addThing(kind, makeThing(kind, handle, position, model));
 }
 
 } // namespace sim

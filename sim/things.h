@@ -21,7 +21,7 @@ const char* thingKey(ThingKind kind);       // "weapon", "corpse", "object", "la
 const char* thingTitle(ThingKind kind);     // "dropped weapons", ...
 const char* thingModelName(ThingKind kind); // the kind's own model
 uint32_t thingModel(ThingKind kind);        // its hash
-Kind enumeratorOf(ThingKind kind);
+Pool enumeratorOf(ThingKind kind);
 
 // The horse model of the builder's horses; horseModelTest passes it unless a test says otherwise.
 uint32_t horseModel();
@@ -33,12 +33,20 @@ const std::vector<uint32_t>& landmarkHashes();
 bool literalLandmarkReading(const std::function<int32_t()>& askModel,
                             const std::function<int32_t(const char* name)>& askNameHash);
 
+// What a world generator says of a thing besides its kind and place; a member left alone keeps
+// the kind's own.
+struct ThingTraits {
+    uint32_t model = 0;  // the model by its hash; 0: the kind's own
+    bool corpse = false; // dead, whatever its kind (a corpse is dead anyway)
+};
+
 // A thing of this kind, not yet in the world; model nullptr: the kind's own. The player's horse is
 // a horse here: addThing makes it the world's.
 Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model = nullptr);
-// Turns a ped into a horse: its model, its kind answer and its freedom.
-void makeHorse(Entity& ped);
+Entity makeThing(ThingKind kind, EntityHandle handle, Vector3 position, const ThingTraits& traits);
 // Puts a thing into the world; the player's horse also becomes World::playerHorse.
 Entity& addThing(ThingKind kind, EntityHandle handle, Vector3 position, const char* model = nullptr);
+// Puts a thing that makeThing made of this kind into the world, the same way.
+Entity& addThing(ThingKind kind, const Entity& thing);
 
 } // namespace sim

@@ -1,215 +1,60 @@
-// The simulated world, the tests' answers and the natives' default answers by role.
+// The simulated world: its state and tables, the tests' answers, and the world's part of a frame.
+// What the natives answer by role is in role_answers.cpp, the game's cleanup in cleanup.cpp.
 #include <math.h>
 #include <string.h>
-
-#include <deque>
-#include <unordered_map>
 
 #include "sim.h"
 #include "sim_internal.h"
 #include "things.h"
+#include "world_state.h"
 
 namespace sim {
-namespace {
+namespace detail {
 
 // ---- tables ----
 
-// Open addressing over a power-of-two array; the per-call lookups allocate nothing.
-uint32_t mix64(uint64_t key) {
-    key ^= key >> 33;
-    key *= 0xFF51AFD7ED558CCDull;
-    key ^= key >> 33;
-    return static_cast<uint32_t>(key);
+RoleTable::RoleTable() {
+#define SIM_ROLE_INSERT(name, hash, note) roles.put(hash, Role::name);
+    TARROW_NATIVES(SIM_ROLE_INSERT)
+#undef SIM_ROLE_INSERT
 }
 
-struct RoleTable {
-    static constexpr uint32_t size = 128; // at least twice the number of natives
-    uint64_t hashes[size] = {};
-    detail::Role roles[size] = {};
+void HandlerTable::set(uint64_t hash, int64_t entity, Handler handler) {
+    if (const size_t* index = indices.find(Key{hash, entity})) {
+        handlers[*index] = std::move(handler);
+        return;
+    }
+    handlers.push_back(std::move(handler));
+    indices.put(Key{hash, entity}, handlers.size() - 1);
+    if (entity == everyEntity) {
+        ++forEvery;
+    } else {
+        ++forEntities;
+    }
+}
 
-    RoleTable() {
-#define SIM_ROLE_INSERT(name, hash, note) insert(hash, detail::Role::name);
-        TARROW_NATIVES(SIM_ROLE_INSERT)
-#undef SIM_ROLE_INSERT
-    }
-    void insert(uint64_t hash, detail::Role role) {
-        uint32_t i = mix64(hash) & (size - 1);
-        while (roles[i] != detail::Role::Unknown)
-            i = (i + 1) & (size - 1);
-        hashes[i] = hash;
-        roles[i] = role;
-    }
-    detail::Role find(uint64_t hash) const {
-        for (uint32_t i = mix64(hash) & (size - 1);; i = (i + 1) & (size - 1)) {
-            if (roles[i] == detail::Role::Unknown || hashes[i] == hash) return roles[i];
-        }
-    }
-};
+void HandlerTable::clear() {
+    indices.clear();
+    handlers.clear();
+    forEntities = 0;
+    forEvery = 0;
+}
 
-struct Handler {
-    bool callable = false;
-    Answer value;
-    NativeHandler function;
-};
+void EntityIndex::build(const std::vector<Entity>& entities) {
+    indices.reset(entities.size());
+    for (size_t e = 0; e < entities.size(); ++e)
+        indices.put(entities[e].handle, e); // the first of duplicates wins
+    builtData = entities.data();
+    builtSize = entities.size();
+}
 
-constexpr int64_t everyEntity = INT64_MIN; // the key of a handler for every call of a hash
-
-// (hash, entity) -> handler. Handlers live in a deque so that one keeps its address while it runs.
-struct HandlerTable {
-    struct Slot {
-        uint64_t hash;
-        int64_t entity;
-        int handler; // index into handlers, -1 when empty
-    };
-    std::vector<Slot> slots;
-    std::deque<Handler> handlers;
-    int forEntities = 0; // how many handlers are for one entity
-    int forEvery = 0;
-
-    uint32_t start(uint64_t hash, int64_t entity) const {
-        return mix64(hash ^ (static_cast<uint64_t>(entity) * 0x9E3779B97F4A7C15ull));
-    }
-    const Handler* find(uint64_t hash, int64_t entity) const {
-        if (slots.empty()) return nullptr;
-        size_t mask = slots.size() - 1;
-        for (size_t i = start(hash, entity) & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots[i];
-            if (slot.handler < 0) return nullptr;
-            if (slot.hash == hash && slot.entity == entity)
-                return &handlers[static_cast<size_t>(slot.handler)];
-        }
-    }
-    void place(const Slot& slot) {
-        size_t mask = slots.size() - 1;
-        size_t i = start(slot.hash, slot.entity) & mask;
-        while (slots[i].handler >= 0)
-            i = (i + 1) & mask;
-        slots[i] = slot;
-    }
-    void set(uint64_t hash, int64_t entity, Handler handler) {
-        if (!slots.empty()) {
-            size_t mask = slots.size() - 1;
-            for (size_t i = start(hash, entity) & mask; slots[i].handler >= 0; i = (i + 1) & mask) {
-                if (slots[i].hash == hash && slots[i].entity == entity) {
-                    handlers[static_cast<size_t>(slots[i].handler)] = std::move(handler);
-                    return;
-                }
-            }
-        }
-        if ((handlers.size() + 1) * 2 > slots.size()) {
-            std::vector<Slot> old = std::move(slots);
-            slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, 0, -1});
-            for (const Slot& slot : old)
-                if (slot.handler >= 0) place(slot);
-        }
-        handlers.push_back(std::move(handler));
-        place(Slot{hash, entity, static_cast<int>(handlers.size()) - 1});
-        if (entity == everyEntity) {
-            ++forEvery;
-        } else {
-            ++forEntities;
-        }
-    }
-    void clear() {
-        slots.clear();
-        handlers.clear();
-        forEntities = 0;
-        forEvery = 0;
-    }
-};
-
-// handle -> index into world.entities, rebuilt whenever the vector has moved or changed size,
-// and before every frame. A hit is checked against the entity, so a stale slot is never trusted.
-struct EntityIndex {
-    struct Slot {
-        EntityHandle handle;
-        uint32_t index; // index + 1; 0 when empty
-    };
-    std::vector<Slot> slots;
-    const Entity* builtData = nullptr;
-    size_t builtSize = 0;
-
-    void build(const std::vector<Entity>& entities) {
-        size_t size = 16;
-        while (size < entities.size() * 2)
-            size *= 2;
-        slots.assign(size, Slot{0, 0});
-        size_t mask = size - 1;
-        for (size_t e = 0; e < entities.size(); ++e) {
-            size_t i = start(entities[e].handle) & mask;
-            for (; slots[i].index != 0; i = (i + 1) & mask)
-                if (slots[i].handle == entities[e].handle) break; // the first of duplicates wins
-            if (slots[i].index == 0) slots[i] = Slot{entities[e].handle, static_cast<uint32_t>(e + 1)};
-        }
-        builtData = entities.data();
-        builtSize = entities.size();
-    }
-    static uint32_t start(EntityHandle handle) { return static_cast<uint32_t>(handle) * 0x9E3779B1u >> 7; }
-    size_t find(EntityHandle handle) const { // index + 1, or 0
-        if (slots.empty()) return 0;
-        size_t mask = slots.size() - 1;
-        for (size_t i = start(handle) & mask; slots[i].index != 0; i = (i + 1) & mask)
-            if (slots[i].handle == handle) return slots[i].index;
-        return 0;
-    }
-};
-
-struct FarRecord {
-    int32_t since;
-    int seenAt; // the cleanup round that last saw the entity far away
-};
-
-struct WorldState {
-    World world;
-    std::vector<Entity> cleared;
-    RoleTable roles;
-    HandlerTable handlers;
-    EntityIndex index;
-    bool countOverridden[4] = {};
-    int countOverrides[4] = {};
-    int unknownCalls = 0;
-    std::unordered_map<EntityHandle, FarRecord> farSince;
-    int cleanupRound = 0;
-    std::vector<Change> history;
-    std::vector<Notice> notices;
-};
+namespace {
 
 // A world as reset() leaves it: empty, with the builder's horse model known to the game.
 World freshWorld() {
     World w;
     w.horseModels = {horseModel()};
     return w;
-}
-
-// Built on first use, like the host's state.
-WorldState& state() {
-    static WorldState s = [] {
-        WorldState fresh;
-        fresh.world = freshWorld();
-        return fresh;
-    }();
-    return s;
-}
-
-Entity* lookupEntity(EntityHandle handle) {
-    WorldState& s = state();
-    std::vector<Entity>& entities = s.world.entities;
-    if (entities.data() != s.index.builtData || entities.size() != s.index.builtSize) s.index.build(entities);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        size_t found = s.index.find(handle);
-        if (found == 0) return nullptr;
-        if (found <= entities.size() && entities[found - 1].handle == handle) return &entities[found - 1];
-        s.index.build(entities); // an entity's handle changed in place
-    }
-    return nullptr;
-}
-
-void noteChange(ChangeKind kind, const Entity& entity, uint64_t byNative) {
-    WorldState& s = state();
-    if (!s.world.keepHistory) return;
-    int script = kind == ChangeKind::Cleared ? -1 : detail::currentScript();
-    s.history.push_back(Change{kind, entity.handle, entity.kind, gameTime(),
-                               distance(entity.position, s.world.playerPosition), byNative, script});
 }
 
 // The player stands where the path puts it at the game time. True when there is a path.
@@ -239,197 +84,50 @@ Answer uintAnswer(uint32_t value) {
     return answer;
 }
 
-bool listed(const std::vector<uint32_t>& models, uint32_t model) {
-    for (uint32_t listedModel : models)
-        if (listedModel == model) return true;
-    return false;
-}
-
 Answer handlerAnswer(const Handler& handler, const uint64_t* arguments, int count) {
     if (!handler.callable) return handler.value;
     return handler.function(NativeArguments{arguments, count});
 }
 
-Answer roleAnswer(detail::Role role, const uint64_t* arguments, int count) {
-    using detail::Role;
-    World& w = state().world;
-    auto slot = [&](int i) { return i < count ? arguments[i] : 0; };
-    auto intAt = [&](int i) { return static_cast<int32_t>(static_cast<uint32_t>(slot(i))); };
-    auto floatAt = [&](int i) { return readFloatSlot(slot(i)); };
-    // Per-entity answers, from the entity the first argument names; zero for any other handle.
-    auto entityInt = [&](int32_t Entity::*field) {
-        const Entity* entity = lookupEntity(intAt(0));
-        return intAnswer(entity != nullptr ? entity->*field : 0);
-    };
-    auto entityTruth = [&](bool Entity::*field) {
-        const Entity* entity = lookupEntity(intAt(0));
-        return intAnswer(entity != nullptr && entity->*field ? 1 : 0);
-    };
-    auto addressAt = [&](int i) {
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): the plugin pushed an address into this slot
-        return reinterpret_cast<void*>(slot(i));
-    };
-
-    switch (role) {
-    case Role::playerCharacterQuery:
-        return intAnswer(w.playerCharacter);
-    case Role::playerIdQuery:
-        return intAnswer(w.playerId);
-    case Role::guardQuery:
-        return intAnswer(w.guard);
-    case Role::readinessTest:
-        return intAnswer(w.readiness);
-    case Role::loadingTest:
-        return intAnswer(w.loading);
-    case Role::gameTimer:
-        return intAnswer(gameTime());
-    case Role::positionQuery: {
-        EntityHandle handle = intAt(0);
-        if (handle == w.playerCharacter) return vectorAnswer(w.playerPosition);
-        const Entity* entity = lookupEntity(handle);
-        return entity != nullptr ? vectorAnswer(entity->position) : Answer{};
-    }
-    case Role::heldQuery: {
-        const Entity* entity = lookupEntity(intAt(0));
-        return intAnswer(entity != nullptr && entity->held ? 1 : 0);
-    }
-    case Role::holdCall:
-        if (Entity* entity = lookupEntity(intAt(0))) {
-            if (!entity->held) noteChange(ChangeKind::Held, *entity, native::holdCall);
-            entity->held = true;
-        }
-        return Answer{};
-    case Role::exclusionQuery: {
-        // The game reads the whole slot: only a sign-extended handle names the entity.
-        int64_t whole = static_cast<int64_t>(slot(0));
-        bool names = whole == static_cast<int64_t>(static_cast<int32_t>(whole));
-        const Entity* entity = names ? lookupEntity(static_cast<int32_t>(whole)) : nullptr;
-        return word64Answer(entity != nullptr ? entity->excluded : 0);
-    }
-    case Role::objectRelease:
-    case Role::pedRelease:
-    case Role::vehicleRelease: {
-        int32_t* place = static_cast<int32_t*>(addressAt(0));
-        if (place == nullptr) return Answer{};
-        EntityHandle handle;
-        memcpy(&handle, place, sizeof handle);
-        if (Entity* entity = lookupEntity(handle)) {
-            uint64_t byNative = role == Role::objectRelease ? native::objectRelease
-                                : role == Role::pedRelease  ? native::pedRelease
-                                                            : native::vehicleRelease;
-            if (entity->held) noteChange(ChangeKind::Released, *entity, byNative);
-            entity->held = false;
-            if (w.releaseRewritesSlot) memcpy(place, &entity->releaseWrites, sizeof entity->releaseWrites);
-        }
-        return Answer{};
-    }
-    case Role::distanceQuery:
-        return floatAnswer(distance(Vector3{floatAt(0), floatAt(1), floatAt(2)},
-                                    Vector3{floatAt(3), floatAt(4), floatAt(5)}));
-    case Role::townTest:
-        return intAnswer(inTown(Vector3{floatAt(0), floatAt(1), floatAt(2)}) ? 1 : 0);
-    case Role::modelQuery: {
-        const Entity* entity = lookupEntity(intAt(0));
-        return uintAnswer(entity != nullptr ? entity->model : 0);
-    }
-    case Role::corpseTest: {
-        const Entity* entity = lookupEntity(intAt(0));
-        return intAnswer(entity != nullptr && entity->corpse ? 1 : 0);
-    }
-    case Role::nameHash:
-        return uintAnswer(modelNameHash(static_cast<const char*>(addressAt(0))));
-    case Role::loadingNoticeText: {
-        const char* text = static_cast<const char*>(addressAt(0));
-        std::vector<Notice>& notices = state().notices;
-        if (text != nullptr && notices.size() < 10000)
-            notices.push_back(Notice{gameTime(), std::string(text, strnlen(text, 256))});
-        return Answer{};
-    }
-    case Role::vehicleQuery: {
-        const Entity* vehicle = lookupEntity(intAt(0));
-        if (vehicle == nullptr || !vehicle->writesVehicleQuery) return Answer{};
-        for (int i = 0; i < 2; ++i)
-            if (void* place = addressAt(1 + i))
-                memcpy(place, &vehicle->vehicleQueryValues[i], sizeof(int32_t));
-        return Answer{};
-    }
-    case Role::playerHorseQuery: {
-        int32_t* place = static_cast<int32_t*>(addressAt(1));
-        if (place != nullptr && w.playerHorse != 0) memcpy(place, &w.playerHorse, sizeof w.playerHorse);
-        return Answer{};
-    }
-    case Role::pedKindQuery:
-        return entityInt(&Entity::pedKind);
-    case Role::horseBlockTest:
-        return entityTruth(&Entity::horseBlocked);
-    case Role::horseFreeTest:
-        return entityTruth(&Entity::horseFree);
-    case Role::horseModelTest:
-        return intAnswer(listed(w.horseModels, static_cast<uint32_t>(intAt(0))) ? 1 : 0);
-    case Role::vehicleModelExcluded:
-        return intAnswer(listed(w.excludedVehicleModels, static_cast<uint32_t>(intAt(0))) ? 1 : 0);
-    case Role::objectFilterFirst:
-        return entityInt(&Entity::filterFirst);
-    case Role::objectFilterSecond:
-        return entityInt(&Entity::filterSecond);
-    case Role::objectPassFirst:
-        return entityInt(&Entity::passFirst);
-    case Role::objectPassSecond:
-        return entityInt(&Entity::passSecond);
-    case Role::objectPassThird:
-        return entityInt(&Entity::passThird);
-    case Role::objectSkipLast:
-        return entityInt(&Entity::skipLast);
-    case Role::markerQuery:
-        return entityInt(&Entity::marker);
-    case Role::vehiclePedQuery:
-        return entityInt(&Entity::driver);
-    case Role::vehicleTermTest:
-        return entityTruth(&Entity::term);
-    case Role::vehicleIndexGuard:
-        return entityTruth(&Entity::indexGuard);
-    default:
-        return Answer{}; // a known native whose neutral answer is zero
-    }
-}
-
-void runCleanup() {
-    WorldState& s = state();
-    World& w = s.world;
-    if (w.cleanupDistance <= 0) {
-        s.farSince.clear();
-        return;
-    }
-    int round = ++s.cleanupRound;
-    int32_t now = gameTime();
-    size_t kept = 0;
-    for (size_t i = 0; i < w.entities.size(); ++i) {
-        Entity& entity = w.entities[i];
-        bool far = entity.handle != w.playerCharacter && !entity.held &&
-                   distance(entity.position, w.playerPosition) > w.cleanupDistance;
-        if (far) {
-            FarRecord& record = s.farSince.try_emplace(entity.handle, FarRecord{now, round}).first->second;
-            record.seenAt = round;
-            // Modulo 2^32: the game clock wraps.
-            int32_t farFor =
-                static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(record.since));
-            if (farFor >= w.cleanupMs) {
-                noteChange(ChangeKind::Cleared, entity, 0);
-                s.cleared.push_back(entity);
-                s.farSince.erase(entity.handle);
-                continue;
-            }
-        }
-        if (kept != i) w.entities[kept] = entity;
-        ++kept;
-    }
-    w.entities.resize(kept);
-    // Whatever was not seen far this round starts afresh when it is next.
-    for (auto it = s.farSince.begin(); it != s.farSince.end();)
-        it = it->second.seenAt == round ? std::next(it) : s.farSince.erase(it);
-}
-
 } // namespace
+
+// Built on first use, like the host's state.
+WorldState& state() {
+    static WorldState s = [] {
+        WorldState fresh;
+        fresh.world = freshWorld();
+        return fresh;
+    }();
+    return s;
+}
+
+Entity* lookupEntity(EntityHandle handle) {
+    WorldState& s = state();
+    std::vector<Entity>& entities = s.world.entities;
+    if (entities.data() != s.index.builtData || entities.size() != s.index.builtSize) s.index.build(entities);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const size_t* found = s.index.indices.find(handle);
+        if (found == nullptr) return nullptr;
+        if (*found < entities.size() && entities[*found].handle == handle) return &entities[*found];
+        s.index.build(entities); // an entity's handle changed in place
+    }
+    return nullptr;
+}
+
+void noteChange(ChangeKind kind, const Entity& entity, uint64_t byNative) {
+    WorldState& s = state();
+    if (!s.world.keepHistory) return;
+    int script = kind == ChangeKind::Cleared ? -1 : currentScript();
+    s.history.push_back(Change{kind, entity.handle, entity.kind, gameTime(),
+                               distance(entity.position, s.world.playerPosition), byNative, script});
+}
+
+} // namespace detail
+
+using detail::everyEntity;
+using detail::Handler;
+using detail::state;
+using detail::uintAnswer;
 
 // ---- the world ----
 
@@ -437,7 +135,7 @@ World& world() {
     return state().world;
 }
 
-Entity& addEntity(Kind kind, EntityHandle handle, Vector3 position) {
+Entity& addEntity(Pool kind, EntityHandle handle, Vector3 position) {
     Entity entity;
     entity.kind = kind;
     entity.handle = handle;
@@ -447,9 +145,7 @@ Entity& addEntity(Kind kind, EntityHandle handle, Vector3 position) {
 }
 
 Entity* findEntity(EntityHandle handle) {
-    for (Entity& entity : state().world.entities)
-        if (entity.handle == handle) return &entity;
-    return nullptr;
+    return detail::lookupEntity(handle);
 }
 
 const std::vector<Entity>& clearedEntities() {
@@ -546,7 +242,7 @@ void answerFor(uint64_t hash, EntityHandle entity, NativeHandler handler) {
     state().handlers.set(hash, entity, Handler{true, Answer{}, std::move(handler)});
 }
 
-void overrideCount(Kind kind, int count) {
+void overrideCount(Pool kind, int count) {
     state().countOverridden[static_cast<int>(kind)] = true;
     state().countOverrides[static_cast<int>(kind)] = count;
 }
@@ -585,7 +281,7 @@ Answer answerNative(uint64_t hash, const uint64_t* arguments, int count, Role* r
     return roleAnswer(role, arguments, count);
 }
 
-bool countOverride(Kind kind, int* count) {
+bool countOverride(Pool kind, int* count) {
     if (!state().countOverridden[static_cast<int>(kind)]) return false;
     *count = state().countOverrides[static_cast<int>(kind)];
     return true;
@@ -611,7 +307,7 @@ void resetWorld() {
     s.cleared.clear();
     s.handlers.clear();
     s.index = EntityIndex{};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < poolCount; ++i) {
         s.countOverridden[i] = false;
         s.countOverrides[i] = 0;
     }

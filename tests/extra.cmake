@@ -2,13 +2,17 @@
 
 # The programs of the mingw build (TARROW_WINDOWS_BUILD, tests/windows_build.cmake) that tests run.
 set(windows_ini_probe ${TARROW_WINDOWS_BUILD}/ini_probe.exe)
+# The Wine prefix of every test under Wine: the fixture wine_prefix (e2e.wine_prefix) makes it, once,
+# where e2e.sh puts it.
+set(wine_prefix_dir ${CMAKE_CURRENT_SOURCE_DIR}/build/wineprefix)
 
 # ---- the shipped KelmTarrow.ini, as Windows' GetPrivateProfileIntA reads it under Wine ----
 if(NOT TARROW_SANITIZE) # it runs no code of ours: once is enough
     add_test(NAME shipped_ini_under_wine
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-probe/check-shipped-ini.sh $<TARGET_FILE:tarrow-check>
             ${windows_ini_probe})
-    set_tests_properties(shipped_ini_under_wine PROPERTIES FIXTURES_REQUIRED windows_build)
+    set_tests_properties(shipped_ini_under_wine PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build"
+        ENVIRONMENT WINEPREFIX=${wine_prefix_dir})
 endif()
 # ---- end of the shipped INI ----
 
@@ -16,7 +20,8 @@ endif()
 if(NOT TARROW_SANITIZE) # it runs no code of ours: once is enough
     add_test(NAME profile_cases_under_wine
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-probe/check-table.sh ${windows_ini_probe})
-    set_tests_properties(profile_cases_under_wine PROPERTIES FIXTURES_REQUIRED windows_build TIMEOUT 300)
+    set_tests_properties(profile_cases_under_wine PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build"
+        ENVIRONMENT WINEPREFIX=${wine_prefix_dir} TIMEOUT 300)
 endif()
 # ---- end of the table of cases ----
 
@@ -27,7 +32,8 @@ target_link_libraries(ini_fuzz PRIVATE tarrow_settings_reader)
 add_test(NAME settings_reader_against_wine
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-fuzz/differential.sh --seed 1 --count 300
         --probe ${windows_ini_probe} --tool $<TARGET_FILE:ini_fuzz> --work ${CMAKE_CURRENT_BINARY_DIR}/ini-differential)
-set_tests_properties(settings_reader_against_wine PROPERTIES FIXTURES_REQUIRED windows_build TIMEOUT 300)
+set_tests_properties(settings_reader_against_wine PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build"
+    ENVIRONMENT WINEPREFIX=${wine_prefix_dir} TIMEOUT 300)
 add_test(NAME ini_fuzz_arguments
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ini-fuzz/check-arguments.sh $<TARGET_FILE:ini_fuzz>)
 set_tests_properties(ini_fuzz_arguments PROPERTIES TIMEOUT 60)

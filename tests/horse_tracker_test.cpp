@@ -4,7 +4,7 @@
 #include "support.h"
 
 using namespace test;
-using sim::Kind;
+using sim::Pool;
 
 namespace {
 
@@ -16,7 +16,7 @@ const int32_t horseModel = static_cast<int32_t>(sim::horseModel());
 constexpr Vector3 origin{0, 0, 0};
 
 std::vector<Step> pass(const std::vector<Step>& pedSteps, bool guardOn = false) {
-    return sweepPass(Kind::Ped, player, pedSteps, guardOn);
+    return sweepPass(Pool::Ped, player, pedSteps, guardOn);
 }
 
 // Position, the player's horse, the filter.

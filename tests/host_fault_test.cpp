@@ -18,7 +18,7 @@
 #include "support.h"
 
 using namespace test;
-using sim::Kind;
+using sim::Pool;
 
 namespace {
 
@@ -52,7 +52,7 @@ const TrackerCase landmarks =
 const TrackerCase vehicles = trackerOf(vehicleTracker, sim::ThingKind::Wagon);
 const TrackerCase horses = trackerOf(horseTracker, sim::ThingKind::Horse);
 
-Kind enumeratorOf(const TrackerCase& tracker) {
+Pool enumeratorOf(const TrackerCase& tracker) {
     return sim::enumeratorOf(tracker.thing);
 }
 
@@ -121,7 +121,7 @@ TEST_F(HostFaultTest, CountsOutsideTheArrayAreClampedToItForEveryTracker) {
             });
             sim::startScript(c.tracker.run);
             sim::runFrame();
-            EXPECT_EQ(steps, count <= 0 ? 0 : 30000)
+            EXPECT_EQ(steps, count <= 0 ? 0 : handleCapacity)
                 << "a count of zero or less: no entity; above: the whole array";
         }
     }

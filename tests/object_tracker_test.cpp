@@ -12,7 +12,7 @@
 #include "support.h"
 
 using namespace test;
-using sim::Kind;
+using sim::Pool;
 
 namespace {
 
@@ -27,7 +27,7 @@ const float justBeyondLandmarks = nextafterf(landmarkRange, 2 * landmarkRange);
 
 // A whole pass around the objects' steps.
 std::vector<Step> pass(const std::vector<Step>& objectSteps) {
-    return join({{call(native::playerCharacterQuery), guard(), enumerate(Kind::Object),
+    return join({{call(native::playerCharacterQuery), guard(), enumerate(Pool::Object),
                   call(native::excludedModelEntityQuery, {signExtendedArg(player)})},
                  objectSteps,
                  {waited(0)}});
@@ -310,7 +310,7 @@ TEST_F(ObjectTrackerTest, ACountOfZeroOrLessStillAsksForTheExcludedModelEntity) 
         SCOPED_TRACE(count);
         startFresh();
         addObject(object, 10, plainModel, false);
-        sim::overrideCount(Kind::Object, count);
+        sim::overrideCount(Pool::Object, count);
         // The player's character -5 goes out as 0xFFFFFFFFFFFFFFFB.
         expectSteps(onePass(), pass({}));
         EXPECT_FALSE(sim::findEntity(object)->held);

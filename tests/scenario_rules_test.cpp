@@ -66,8 +66,8 @@ TEST(ScenarioRules, EveryThingOfTheDemoIsHeldAndReleasedByItsKindsRules) {
     const player::Run run = playDemo(scenario, true, "[PERFORMANCE]\nShould_Use_Lowest_Acceptable_FPS=0\n");
     ASSERT_TRUE(run.loaded);
     int released[sim::thingKindCount] = {};
-    for (size_t i = 0; i < scenario.entities.size(); ++i) {
-        const player::Placement& placed = scenario.entities[i];
+    for (size_t i = 0; i < scenario.placements.size(); ++i) {
+        const player::Placement& placed = scenario.placements[i];
         const ThingRun& t = run.things[i];
         SCOPED_TRACE(testing::Message() << sim::thingKey(placed.kind) << " at (" << placed.x << ", "
                                         << placed.y << ") in the " << (t.inTown ? "town" : "wilderness"));
@@ -101,11 +101,11 @@ TEST(ScenarioRules, EveryThingOfTheDemoIsHeldAndReleasedByItsKindsRules) {
 
     // The camp's sign, held beyond the wilderness range to the end.
     auto camp =
-        std::find_if(scenario.entities.begin(), scenario.entities.end(), [](const player::Placement& p) {
+        std::find_if(scenario.placements.begin(), scenario.placements.end(), [](const player::Placement& p) {
             return p.kind == ThingKind::Landmark && p.place == "camp";
         });
-    ASSERT_NE(camp, scenario.entities.end());
-    const ThingRun& campSign = run.things[static_cast<size_t>(camp - scenario.entities.begin())];
+    ASSERT_NE(camp, scenario.placements.end());
+    const ThingRun& campSign = run.things[static_cast<size_t>(camp - scenario.placements.begin())];
     EXPECT_GT(campSign.maxHeldDistance, static_cast<float>(sharedState.wildernessDeletionCeiling));
     EXPECT_TRUE(campSign.heldAtEnd);
 
@@ -124,8 +124,8 @@ TEST(ScenarioRules, TheDemoWithAndWithoutThePlugin) {
     const player::Run without = playDemo(scenario, false, "");
     const player::Run with = playDemo(scenario, true, "");
     const float townRange = static_cast<float>(sharedState.townDeletionCeiling);
-    for (size_t i = 0; i < scenario.entities.size(); ++i) {
-        const player::Placement& placed = scenario.entities[i];
+    for (size_t i = 0; i < scenario.placements.size(); ++i) {
+        const player::Placement& placed = scenario.placements[i];
         SCOPED_TRACE(testing::Message()
                      << sim::thingKey(placed.kind) << " at (" << placed.x << ", " << placed.y << ")");
         if (ruleFor(placed.kind, without.things[i].inTown).keepable) {

@@ -208,13 +208,13 @@ TEST_F(StandInHost, EnumerationListsInWorldOrderClampedToCapacityAndOverrideCoun
         SCOPED_TRACE(::testing::Message()
                      << "capacity " << c.capacity << ", override " << c.overridden << " " << c.forcedCount);
         reset();
-        addEntity(Kind::Pickup, 11, {0, 0, 0});
-        addEntity(Kind::Pickup, 12, {0, 0, 0});
-        addEntity(Kind::Object, 20, {0, 0, 0});
-        addEntity(Kind::Pickup, 13, {0, 0, 0});
-        addEntity(Kind::Pickup, 14, {0, 0, 0}).listed = false;
-        addEntity(Kind::Pickup, 15, {0, 0, 0});
-        if (c.overridden) overrideCount(Kind::Pickup, c.forcedCount);
+        addEntity(Pool::Pickup, 11, {0, 0, 0});
+        addEntity(Pool::Pickup, 12, {0, 0, 0});
+        addEntity(Pool::Object, 20, {0, 0, 0});
+        addEntity(Pool::Pickup, 13, {0, 0, 0});
+        addEntity(Pool::Pickup, 14, {0, 0, 0}).listed = false;
+        addEntity(Pool::Pickup, 15, {0, 0, 0});
+        if (c.overridden) overrideCount(Pool::Pickup, c.forcedCount);
 
         int handles[8];
         for (int& h : handles)
@@ -228,8 +228,8 @@ TEST_F(StandInHost, EnumerationListsInWorldOrderClampedToCapacityAndOverrideCoun
                   "enumerate(Pickup, " + std::to_string(c.capacity) + ") -> " + std::to_string(c.returned));
     }
     reset();
-    addEntity(Kind::Object, 20, {0, 0, 0});
-    overrideCount(Kind::Pickup, 5); // one kind's override leaves the others alone
+    addEntity(Pool::Object, 20, {0, 0, 0});
+    overrideCount(Pool::Pickup, 5); // one kind's override leaves the others alone
     int handles[4] = {-1, -1, -1, -1};
     EXPECT_EQ(worldGetAllObjects(handles, 4), 1);
     EXPECT_EQ(worldGetAllPeds(handles, 4), 0);
@@ -245,8 +245,8 @@ int32_t call(uint64_t hash, const std::vector<uint64_t>& arguments) {
 }
 
 TEST_F(StandInHost, AnAnswerForTheEntityBeatsOneForTheHashWhichBeatsTheWorld) {
-    addEntity(Kind::Object, 42, {0, 0, 0}).held = true;
-    addEntity(Kind::Object, -1, {0, 0, 0}).excluded = 5;
+    addEntity(Pool::Object, 42, {0, 0, 0}).held = true;
+    addEntity(Pool::Object, -1, {0, 0, 0}).excluded = 5;
     EXPECT_EQ(call(native::heldQuery, {42}), 1);
     EXPECT_EQ(call(native::heldQuery, {43}), 0);
 
@@ -311,8 +311,8 @@ TEST_F(StandInHost, TheWorldAnswersByRole) {
     world().playerCharacter = 1;
     world().playerPosition = {10, 20, 30};
     world().towns.push_back({100, 100, 50});
-    addEntity(Kind::Object, 42, {1.5f, -2, 3}).model = 0xDEADBEEF;
-    addEntity(Kind::Ped, 77, {0, 0, 0}).corpse = true;
+    addEntity(Pool::Object, 42, {1.5f, -2, 3}).model = 0xDEADBEEF;
+    addEntity(Pool::Ped, 77, {0, 0, 0}).corpse = true;
     setGameTime(12345);
 
     Vector3 player = callVector3(native::positionQuery, 1, 1, 1);
@@ -372,8 +372,8 @@ TEST_F(StandInHost, PerEntityNativesAnswerFromTheirOwnField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(nativeName(c.native));
         reset();
-        c.give(addEntity(Kind::Vehicle, 42, {0, 0, 0}));
-        addEntity(Kind::Vehicle, 43, {0, 0, 0});
+        c.give(addEntity(Pool::Vehicle, 42, {0, 0, 0}));
+        addEntity(Pool::Vehicle, 43, {0, 0, 0});
         for (const Case& other : cases) { // every other native stays neutral for it
             if (other.native == c.native) continue;
             EXPECT_EQ(callInt(other.native, 42, -1), 0) << nativeName(other.native);
@@ -400,20 +400,20 @@ TEST_F(StandInHost, ModelTestsAnswerFromTheWorldsLists) {
 TEST_F(StandInHost, TheBuilderMakesEachKindWithItsEnumeratorModelAndAnswers) {
     struct Case {
         ThingKind kind;
-        Kind enumerator;
+        Pool enumerator;
         const char* model;
         bool corpse;
         bool horse;
     };
     const Case cases[] = {
-        {ThingKind::Weapon, Kind::Pickup, "w_repeater_carbine01", false, false},
-        {ThingKind::Corpse, Kind::Ped, "a_m_m_valfarmer_01", true, false},
-        {ThingKind::LooseObject, Kind::Object, "p_crate03x", false, false},
-        {ThingKind::Landmark, Kind::Object, landmarkModelNames[0], false, false}, // the plugin's first
-        {ThingKind::Wagon, Kind::Vehicle, "wagon02x", false, false},
-        {ThingKind::Horse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
-        {ThingKind::Person, Kind::Ped, "a_m_m_valfarmer_01", false, false},
-        {ThingKind::PlayersHorse, Kind::Ped, "a_c_horse_morgan_bay", false, true},
+        {ThingKind::Weapon, Pool::Pickup, "w_repeater_carbine01", false, false},
+        {ThingKind::Corpse, Pool::Ped, "a_m_m_valfarmer_01", true, false},
+        {ThingKind::LooseObject, Pool::Object, "p_crate03x", false, false},
+        {ThingKind::Landmark, Pool::Object, landmarkModelNames[0], false, false}, // the plugin's first
+        {ThingKind::Wagon, Pool::Vehicle, "wagon02x", false, false},
+        {ThingKind::Horse, Pool::Ped, "a_c_horse_morgan_bay", false, true},
+        {ThingKind::Person, Pool::Ped, "a_m_m_valfarmer_01", false, false},
+        {ThingKind::PlayersHorse, Pool::Ped, "a_c_horse_morgan_bay", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(thingKey(c.kind));
@@ -454,7 +454,7 @@ TEST_F(StandInHost, AReleaseClearsHeldAndRewritesTheSlotOnlyWhenAsked) {
     for (uint64_t release : {native::objectRelease, native::pedRelease, native::vehicleRelease}) {
         SCOPED_TRACE(nativeName(release));
         reset();
-        Entity& entity = addEntity(Kind::Vehicle, 42, {0, 0, 0});
+        Entity& entity = addEntity(Pool::Vehicle, 42, {0, 0, 0});
         entity.held = true;
         entity.releaseWrites = 0;
         int32_t slot = 42;
@@ -486,10 +486,10 @@ TEST_F(StandInHost, ModelNamesHashLikeTheGame) {
 TEST_F(StandInHost, CleanupClearsAnUnheldFarEntityAfterCleanupMsAndNeverAHeldOne) {
     world().cleanupDistance = 100;
     world().cleanupMs = 1000;
-    addEntity(Kind::Object, 11, {500, 0, 0});             // far
-    addEntity(Kind::Object, 12, {500, 0, 0}).held = true; // far but held
-    addEntity(Kind::Object, 13, {100, 0, 0});             // at the edge: near
-    addEntity(Kind::Object, 14, {500, 0, 0});             // far, but comes back for a moment
+    addEntity(Pool::Object, 11, {500, 0, 0});             // far
+    addEntity(Pool::Object, 12, {500, 0, 0}).held = true; // far but held
+    addEntity(Pool::Object, 13, {100, 0, 0});             // at the edge: near
+    addEntity(Pool::Object, 14, {500, 0, 0});             // far, but comes back for a moment
 
     runFrames(40);
     findEntity(14)->position = {0, 0, 0};

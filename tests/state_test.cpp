@@ -2,9 +2,12 @@
 // written it, is a fresh one again after the reset that every test starts from.
 #include <string.h>
 
+#include <tuple>
 #include <type_traits>
 
+#include "core/plugin_state.h"
 #include "core/roster.h"
+#include "core/shared_state.h"
 #include "sim/things.h"
 #include "trackers/horse_tracker.h"
 #include "trackers/landmark_models.h"
@@ -33,7 +36,34 @@ int namesAskedByALandmarkTest() {
     return asked;
 }
 
+// Every field of the shared state, by value: SharedState has padding, so its bytes are not its value.
+// The binding fails to compile when a field is added, so no field escapes the comparison.
+auto fieldsOf(const SharedState& state) {
+    const auto& [trackObjects, trackWeapons, trackCorpses, trackVehicles, trackLivingHorses, addRange,
+                 horseAddRange, townRange, wildernessRange, townCeiling, wildernessCeiling, governorEnabled,
+                 lowestAcceptableFps, frameCounter, secondStamp, frameRateHealthy, worldReady] = state;
+    return std::make_tuple(trackObjects, trackWeapons, trackCorpses, trackVehicles, trackLivingHorses,
+                           addRange, horseAddRange, townRange, wildernessRange, townCeiling,
+                           wildernessCeiling, governorEnabled, lowestAcceptableFps, frameCounter, secondStamp,
+                           frameRateHealthy, worldReady);
+}
+
+// The shared state after a reset from a state whose every byte is junk.
+SharedState loadedOverJunk(unsigned char junk) {
+    memset(&sharedState, junk, sizeof sharedState);
+    resetPluginState(nullptr);
+    return sharedState;
+}
+
 struct PluginStateTest : HostTest {};
+
+TEST_F(PluginStateTest, AResetLoadsEveryFieldOfTheSharedStateWhateverItHeld) {
+    SharedState overOnes = loadedOverJunk(0xA5), overOthers = loadedOverJunk(0x5A);
+    EXPECT_TRUE(fieldsOf(overOnes) == fieldsOf(overOthers)) << "a field kept what it held before the load";
+    EXPECT_EQ(overOnes.frameCounter, 0);
+    EXPECT_FALSE(overOnes.frameRateHealthy);
+    EXPECT_FALSE(overOnes.worldReady);
+}
 
 TEST_F(PluginStateTest, AResetPutsEveryTrackersStateBackAsAtLoad) {
     // Given a world in which one pass of each tracker writes all of its state:

@@ -36,7 +36,7 @@ bool matches(const sim::Event& event, const Step& step, const int* handles) {
     case sim::EventKind::Wait:
         return event.milliseconds == step.milliseconds;
     case sim::EventKind::Enumerate:
-        return event.enumerated == step.enumerated && event.capacity == 30000;
+        return event.enumerated == step.enumerated && event.capacity == handleCapacity;
     case sim::EventKind::Native:
         if (step.slot >= 0) {
             return event.hash == step.hash && handles && event.arguments.size() == 1 &&
@@ -95,7 +95,7 @@ std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
     return steps;
 }
 
-std::vector<Step> sweepPass(sim::Kind kind, EntityHandle player, const std::vector<Step>& entitySteps,
+std::vector<Step> sweepPass(sim::Pool kind, EntityHandle player, const std::vector<Step>& entitySteps,
                             bool guardOn) {
     std::vector<Step> steps = {call(native::playerCharacterQuery), guard()};
     if (guardOn) {

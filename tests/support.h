@@ -13,6 +13,7 @@
 #include "sim/things.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
+#include "trackers/sweep.h"
 
 namespace test {
 
@@ -38,7 +39,7 @@ struct Step {
     uint64_t hash = 0;
     std::vector<uint64_t> arguments;
     uint32_t milliseconds = 0;
-    sim::Kind enumerated = sim::Kind::Object;
+    sim::Pool enumerated = sim::Pool::Object;
     int slot = -1; // >= 0: the only argument is the address of this slot of the last enumerated array
 };
 
@@ -50,7 +51,7 @@ inline Step waited(uint32_t milliseconds) {
     step.milliseconds = milliseconds;
     return step;
 }
-inline Step enumerate(sim::Kind kind) {
+inline Step enumerate(sim::Pool kind) {
     Step step{sim::EventKind::Enumerate, 0, {}};
     step.enumerated = kind;
     return step;
@@ -91,7 +92,7 @@ inline Vector3 at(float x) {
 std::vector<Step> join(std::initializer_list<std::vector<Step>> parts);
 // The calls of a whole sweep pass of a tracker of `kind` around its entity steps; with the guard
 // query on, the pause test asks for readiness too (answered zero, so the pass goes on).
-std::vector<Step> sweepPass(sim::Kind kind, EntityHandle player, const std::vector<Step>& entitySteps,
+std::vector<Step> sweepPass(sim::Pool kind, EntityHandle player, const std::vector<Step>& entitySteps,
                             bool guardOn = false);
 
 // Starts a tracker and runs one frame: the events of its first pass.

@@ -3,7 +3,7 @@
 #include "support.h"
 
 using namespace test;
-using sim::Kind;
+using sim::Pool;
 
 namespace {
 
@@ -15,7 +15,7 @@ struct SweepTest : HostTest {
     void arrange() override { readyToTrack(); }
 };
 
-std::vector<Step> pass(Kind kind, const std::vector<Step>& entitySteps) {
+std::vector<Step> pass(Pool kind, const std::vector<Step>& entitySteps) {
     return sweepPass(kind, player, entitySteps);
 }
 
@@ -96,7 +96,7 @@ TEST_F(SweepTest, EveryRoadOfOnePickup) {
         startFresh();
         sim::addThing(sim::ThingKind::Weapon, pickup, at(road.x)).held = road.held;
         if (road.inTown) sim::world().towns.push_back({road.x, 0, 5});
-        expectSteps(onePass(weaponTracker), pass(Kind::Pickup, road.steps));
+        expectSteps(onePass(weaponTracker), pass(Pool::Pickup, road.steps));
         EXPECT_EQ(sim::findEntity(pickup)->held, road.heldAfter);
     }
 }
@@ -130,7 +130,7 @@ TEST_F(SweepTest, GateClosedMakesNoCallAfterTheDistance) {
     sharedState.frameRateHealthy = false;
     sim::addThing(sim::ThingKind::Weapon, pickup, {10, 0, 0});
     expectSteps(onePass(weaponTracker),
-                pass(Kind::Pickup, {positionOf(pickup), heldOf(pickup), distance(origin, {10, 0, 0})}));
+                pass(Pool::Pickup, {positionOf(pickup), heldOf(pickup), distance(origin, {10, 0, 0})}));
 }
 
 TEST_F(SweepTest, GuardWithoutReadinessMeasuresEverythingButHoldsAndReleasesNothing) {
@@ -142,7 +142,7 @@ TEST_F(SweepTest, GuardWithoutReadinessMeasuresEverythingButHoldsAndReleasesNoth
                                guard(),
                                call(native::playerIdQuery),
                                call(native::readinessTest, {arg(7)}),
-                               enumerate(Kind::Pickup),
+                               enumerate(Pool::Pickup),
                                positionOf(player),
                                positionOf(pickup),
                                heldOf(pickup),
@@ -215,7 +215,7 @@ TEST_F(SweepTest, TheExclusionQueryOfAHandleWithItsHighBitSetGetsItSignExtended)
         std::vector<Step> steps = {positionOf(negative),  heldOf(negative), townTestAt(far),
                                    distance(origin, far), guard(),          exclusion};
         if (!c.heldAfter) steps.push_back(releaseOf(native::objectRelease, 0));
-        expectSteps(onePass(weaponTracker), pass(Kind::Pickup, steps));
+        expectSteps(onePass(weaponTracker), pass(Pool::Pickup, steps));
         EXPECT_EQ(sim::findEntity(negative)->held, c.heldAfter);
     }
 }
@@ -236,14 +236,14 @@ TEST_F(SweepTest, CountsOutsideTheArrayAreClampedOrEmpty) {
         startFresh();
         for (int i = 0; i < 3; ++i)
             sim::addThing(sim::ThingKind::Weapon, pickup + i, {10, 0, 0});
-        sim::overrideCount(Kind::Pickup, count);
+        sim::overrideCount(Pool::Pickup, count);
         sim::startScript(weaponTracker);
         sim::runFrame();
         int positions = 0;
         for (const sim::Event& event : sim::record())
             positions += event.hash == native::positionQuery;
         // A count past the capacity sweeps the whole array (slots past the world's three hold 0).
-        EXPECT_EQ(positions, count <= 0 ? 1 : 1 + 30000);
+        EXPECT_EQ(positions, count <= 0 ? 1 : 1 + handleCapacity);
     }
 }
 
@@ -271,7 +271,7 @@ TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) 
                                distance(origin, {5, 0, 0}),
                                call(native::corpseTest, {arg(living), arg(1)}),
                                townTestAt({5, 0, 0})};
-    expectSteps(onePass(corpseTracker), pass(Kind::Ped, steps));
+    expectSteps(onePass(corpseTracker), pass(Pool::Ped, steps));
     EXPECT_TRUE(sim::findEntity(near)->held);
     EXPECT_FALSE(sim::findEntity(far)->held);
     EXPECT_FALSE(sim::findEntity(living)->held);
@@ -280,7 +280,7 @@ TEST_F(SweepTest, CorpseTestOnlyWithinTheAddRangeAndTheOptionRightAfterTheHold) 
 TEST_F(SweepTest, AHeldCorpseIsReleasedWithThePedNativeWithoutAskingTheCorpseTest) {
     sim::addThing(sim::ThingKind::Corpse, 0x50, {900, 0, 0}).held = true;
     expectSteps(onePass(corpseTracker),
-                pass(Kind::Ped,
+                pass(Pool::Ped,
                      {positionOf(0x50), heldOf(0x50), townTestAt({900, 0, 0}), distance(origin, {900, 0, 0}),
                       guard(), exclusionOf(0x50), releaseOf(native::pedRelease, 0)}));
 }

@@ -5,7 +5,7 @@
 #include "support.h"
 
 using namespace test;
-using sim::Kind;
+using sim::Pool;
 
 namespace {
 
@@ -17,7 +17,7 @@ const int32_t wagonModel = static_cast<int32_t>(sim::thingModel(sim::ThingKind::
 constexpr Vector3 origin{0, 0, 0};
 
 std::vector<Step> pass(const std::vector<Step>& vehicleSteps, bool guardOn = false) {
-    return sweepPass(Kind::Vehicle, player, vehicleSteps, guardOn);
+    return sweepPass(Pool::Vehicle, player, vehicleSteps, guardOn);
 }
 
 // Position, vehicle query, held query.
@@ -114,7 +114,7 @@ TEST_F(VehicleTrackerTest, CountOfZeroOrLessStillAsksThePlayersPositionAndNoVehi
         SCOPED_TRACE(count);
         startFresh();
         addWagon(wagon, at(10), false);
-        sim::overrideCount(Kind::Vehicle, count);
+        sim::overrideCount(Pool::Vehicle, count);
         expectSteps(onePass(), pass({}));
     }
 }

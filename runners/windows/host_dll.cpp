@@ -15,7 +15,8 @@
 #include "player/player.h"
 #include "sim/sim.h"
 #include "sim/sim_internal.h"
-#include "sim/windows/utf8.h"
+#include "sim/whole_file.h"
+#include "sim/windows/tarrow_play.h"
 
 namespace {
 
@@ -133,12 +134,6 @@ void live(void*, const char* text) {
 
 } // namespace
 
-// flags for tarrowPlay
-constexpr int playCompare = 1, playFast = 2, playMachine = 4;
-
-// Plays a scenario, built in or a .scn file, with the plugin at pluginPath, in UTF-8 (nullptr:
-// without any plugin), and prints the report to standard output. Returns the process exit code of
-// player::show, or 2 for a scenario that cannot be read.
 extern "C" int tarrowPlay(const char* scenarioName, const char* pluginPath, const char* settingsNote,
                           int flags) {
     QueryPerformanceFrequency(&platform.frequency);

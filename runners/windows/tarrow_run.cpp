@@ -10,19 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "sim/windows/utf8.h"
+#include "sim/whole_file.h"
+#include "sim/windows/tarrow_play.h"
 
-// pluginPath in UTF-8.
-extern "C" __declspec(dllimport) int tarrowPlay(const char* scenario, const char* pluginPath,
-                                                const char* settingsNote, int flags);
 // msvcrt's own split of the wide command line, as a wmain receives it; the name is msvcrt's.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards, void* startup);
-extern "C" __declspec(dllimport) void tarrowListScenarios();
 
 namespace {
-
-constexpr int playCompare = 1, playFast = 2, playMachine = 4;
 
 // All of the help on one stream: the scenario list comes from the DLL on stdout.
 void help() {

@@ -7,9 +7,7 @@ SharedState sharedState;
 const char settingsPath[] = ".\\KelmTarrow.ini";
 
 void loadSharedState(const char* path) {
-    sharedState.frameCounter = 0;
-    sharedState.frameRateHealthy = false;
-    sharedState.worldReady = false;
+    sharedState = SharedState{}; // as at load: what the table does not set starts at zero
 
     for (const Setting& setting : settings) {
         int32_t read = readSettingInt(setting.section, setting.key, setting.defaultValue, path);

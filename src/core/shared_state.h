@@ -29,6 +29,8 @@ extern SharedState sharedState;
 
 // The governor never shrinks a live deletion range below this, nor grows one past its ceiling.
 constexpr int32_t deletionRangeFloor = 300;
+// How long a tracker sleeps while the game is paused, and the governor while it loads.
+constexpr uint32_t pauseMilliseconds = 10000;
 
 // One setting of the file: where it stands, its default, and the field it fills. A flag is true
 // when its value is not 0; a number is taken as read.

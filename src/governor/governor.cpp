@@ -83,7 +83,7 @@ void governorThread() {
             sharedState.worldReady = false;
             callVoid(native::loadingNoticeBegin);
             callVoid(native::loadingNoticeText, loadingMessage);
-            scriptWait(10000);
+            scriptWait(pauseMilliseconds);
             scriptWait(0);
             continue;
         }

@@ -5,7 +5,7 @@
 
 // ---- measuring ----
 
-float distanceBetween(float x1, float y1, float z1, float x2, float y2, float z2) {
+static float distanceBetween(float x1, float y1, float z1, float x2, float y2, float z2) {
     return callFloat(native::distanceQuery, x1, y1, z1, x2, y2, z2);
 }
 

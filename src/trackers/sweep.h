@@ -13,8 +13,8 @@
 // game sees nothing of the plugin but those calls: which natives, in which order, with which
 // argument slots. A pass of the sweep makes, in this order:
 //   playerCharacterQuery; nothing more unless the governor judged the world ready;
-//   guardQuery, and if it is nonzero playerIdQuery and readinessTest (nonzero: a 10000 ms sleep
-//   and the pass ends);
+//   guardQuery, and if it is nonzero playerIdQuery and readinessTest (nonzero: a sleep of
+//   pauseMilliseconds and the pass ends);
 //   the enumeration; positionQuery of the player's character (or the tracker's replacement);
 //   for each listed entity in slot order: the tracker's admission, positionQuery, the tracker's
 //   step after it and its filter, heldQuery, the hold decision (distanceQuery when first needed,
@@ -109,7 +109,6 @@ inline bool beyondRange(float distance, int32_t range) {
 }
 
 // ---- measuring, by asking the game ----
-float distanceBetween(float x1, float y1, float z1, float x2, float y2, float z2);
 int32_t isInTown(const Vector3& at);
 
 // ---- the sweep ----
@@ -166,7 +165,7 @@ inline void sweepPass(const Tracker& tracker) {
     if (callInt(native::guardQuery) != 0) {
         int32_t playerId = callInt(native::playerIdQuery);
         if (callInt(native::readinessTest, playerId) != 0) {
-            scriptWait(10000); // paused: sleep, then the pass ends as always
+            scriptWait(pauseMilliseconds); // paused: sleep, then the pass ends as always
             return;
         }
     }

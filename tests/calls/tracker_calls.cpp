@@ -23,11 +23,12 @@
 #include "sim/sim.h"
 #include "sim/things.h"
 #include "trackers/horse_tracker.h"
+#include "trackers/sweep.h"
 #include "trackers/vehicle_tracker.h"
 
 namespace {
 
-using sim::Kind;
+using sim::Pool;
 using sim::ThingKind;
 
 // ---- the scene ----
@@ -120,7 +121,7 @@ std::string number(uint64_t value) {
 // other slot as its number.
 std::string argument(uint64_t value, const std::string& name, const int* handles) {
     const auto* place = reinterpret_cast<const int32_t*>(value); // NOLINT(performance-no-int-to-ptr)
-    if (handles != nullptr && place >= handles && place < handles + 30000)
+    if (handles != nullptr && place >= handles && place < handles + handleCapacity)
         return "&slot[" + std::to_string(place - handles) + "]";
     if (place == &vehicleTrackerState.vehicleQueryFirst) return "&vehicleQueryFirst";
     if (place == &vehicleTrackerState.vehicleQuerySecond) return "&vehicleQuerySecond";

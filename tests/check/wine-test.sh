@@ -21,8 +21,8 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 plugin_values() {
     awk '{ for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] } }
          $1 == "script" && f["index"] == 3 { v = f["finished"] ? 0 : 1 }
-         $1 == "addprobe" && f["sort"] == "weapon" { a = f["range"] }
-         $1 == "addprobe" && f["sort"] == "horse" { h = f["range"] }
+         $1 == "addprobe" && f["kind"] == "weapon" { a = f["range"] }
+         $1 == "addprobe" && f["kind"] == "horse" { h = f["range"] }
          $1 == "probe" { t = f["town"]; w = f["wild"] }
          { delete f } END { printf "%s %s %s %s %s", v, a, h, t, w }' "$1"
 }

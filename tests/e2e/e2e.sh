@@ -88,6 +88,12 @@ one() {
     field "$key" <<<"$matched"
 }
 count() { lines "$@" | grep -c . || true; }
+# default_of KEY: the setting's default, as the plugin's table of settings states it.
+default_of() {
+    awk -F', *' -v key="\"$1\"" '$2 == key { print $3 + 0; exit }' "$root/src/core/shared_state.h"
+}
+# The governor's floor of the live deletion ranges, as the plugin states it.
+range_floor() { awk '/ deletionRangeFloor = / { print $NF + 0; exit }' "$root/src/core/shared_state.h"; }
 absent() { ! grep -qw "$1" <<<"$2"; }
 
 # ---- running the plugin ----
@@ -260,9 +266,9 @@ EOF
     expect "Track_Vehicles=0: the vehicle tracker returned at once" "$(one script finished run=plugin index=3)" 1
     expect "Track_Vehicles=0: it enumerated nothing" "$(one script enumerates run=plugin index=3)" none
     expect "the other trackers run" "$(lines script run=plugin finished=0 | grep -c .)" 5
-    expect "Add_To_Tracking_Range=25: pickups held out to" "$(one addprobe range run=plugin sort=weapon)" 25
-    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=weapon)" 1
-    expect "Add_To_Tracking_Range_Living_Horses=12: horses held out to" "$(one addprobe range run=plugin sort=horse)" 12
+    expect "Add_To_Tracking_Range=25: pickups held out to" "$(one addprobe range run=plugin kind=weapon)" 25
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin kind=weapon)" 1
+    expect "Add_To_Tracking_Range_Living_Horses=12: horses held out to" "$(one addprobe range run=plugin kind=horse)" 12
     expect "Deletion_Range_In_Town=240: the live town range" "$(one probe town run=plugin)" 240
     expect "Deletion_Range_Wilderness=450: the live wilderness range" "$(one probe wild run=plugin)" 450
     expect "  ... cut cleanly" "$(one probe wildMonotone run=plugin)$(one probe townMonotone run=plugin)" 11
@@ -299,11 +305,11 @@ EOF
     fps=$(lines output run=plugin | field text | sed -n 2p | sed 's/FPS: //')
     within "the frame rate counted" "$fps" 40 61
     expect "Lowest_Acceptable_FPS=1000: that is never good enough, so nothing is held" \
-        "$(one addprobe held run=plugin sort=weapon)" 0
+        "$(one addprobe held run=plugin kind=weapon)" 0
     # Never healthy: the wilderness range shrinks by one each time the 100 ms stopwatch fires, and it
     # starts its next interval a frame later: at 60 fps, 34 times by 4 s.
     within "  ... and the wilderness range shrinks, at 4 s" "$(one probe wild run=plugin)" 562 570
-    expect "  ... while the town range stays at its floor" "$(one probe town run=plugin)" 300
+    expect "  ... while the town range stays at its floor" "$(one probe town run=plugin)" "$(range_floor)"
     finish
 }
 
@@ -316,17 +322,21 @@ test_defaults_without_ini() {
     play "$game" defaults probe
     expect "every script runs" "$(lines script run=plugin finished=0 | grep -c .)" 6
     check_roster plugin
-    expect "pickups held out to the default add range" "$(one addprobe range run=plugin sort=weapon)" 60
-    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=weapon)" 1
-    expect "horses held out to the default horse range" "$(one addprobe range run=plugin sort=horse)" 30
-    expect "  ... and exactly those" "$(one addprobe monotone run=plugin sort=horse)" 1
-    expect "the town range is the default" "$(one probe town run=plugin)" 300
-    expect "the wilderness range is the default" "$(one probe wild run=plugin)" 600
-    # The governor is on: nothing is held before the first line with a count above 30.
-    local first_hold first_good
+    expect "pickups held out to the default add range" "$(one addprobe range run=plugin kind=weapon)" \
+        "$(default_of Add_To_Tracking_Range)"
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin kind=weapon)" 1
+    expect "horses held out to the default horse range" "$(one addprobe range run=plugin kind=horse)" \
+        "$(default_of Add_To_Tracking_Range_Living_Horses)"
+    expect "  ... and exactly those" "$(one addprobe monotone run=plugin kind=horse)" 1
+    expect "the town range is the default" "$(one probe town run=plugin)" "$(default_of Deletion_Range_In_Town)"
+    expect "the wilderness range is the default" "$(one probe wild run=plugin)" \
+        "$(default_of Deletion_Range_Wilderness)"
+    # The governor is on: nothing is held before the first line with a count above the lowest acceptable.
+    local first_hold first_good lowest
+    lowest=$(default_of Lowest_Acceptable_FPS)
     first_hold=$(one run firstHoldMs run=plugin)
-    first_good=$(lines output run=plugin | awk '{ n = $NF } n + 0 > 30 { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) { print substr($j, 8); exit } }')
-    check "the governor gates holds: first hold at ${first_hold} ms, first count above 30 at ${first_good:-none} ms" \
+    first_good=$(lines output run=plugin | awk -v lowest="$lowest" '{ n = $NF } n + 0 > lowest + 0 { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) { print substr($j, 8); exit } }')
+    check "the governor gates holds: first hold at ${first_hold} ms, first count above ${lowest} at ${first_good:-none} ms" \
         test -n "$first_good" -a "$first_hold" -ge "${first_good:-0}"
     expect "the plugin wrote no file into the game folder" "$(ls "$game" | tr '\n' ' ')" "KelmTarrow.asi "
     finish
@@ -411,10 +421,10 @@ test_demo() {
     play "$game" demo --compare demo
     expect "the ride without the plugin" "$(count run run=baseline plugin=0)" 1
     within "real milliseconds of the ride with the plugin: paced, not played at once" "$(one run realMs run=plugin)" 16500 30000
-    local sort
-    for sort in weapon corpse object landmark wagon horse; do
-        check "with the plugin: $sort held" test "$(lines thing run=plugin sort=$sort | awk '!/ holds=0 /' | grep -c .)" -gt 0
-        check "with the plugin: $sort released" test "$(lines thing run=plugin sort=$sort | awk '!/ releases=0 /' | grep -c .)" -gt 0
+    local kind
+    for kind in weapon corpse object landmark wagon horse; do
+        check "with the plugin: $kind held" test "$(lines thing run=plugin kind=$kind | awk '!/ holds=0 /' | grep -c .)" -gt 0
+        check "with the plugin: $kind released" test "$(lines thing run=plugin kind=$kind | awk '!/ releases=0 /' | grep -c .)" -gt 0
     done
     local counts
     counts=$(lines output run=plugin | field text | sed 's/FPS: //' | tr '\n' ' ')

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/roster.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
 #include "sim/categories.h"
-#include "sim/coroutine.h" // the running script: how the soak tells the six apart
 #include "trackers/horse_tracker.h"
 #include "trackers/landmark_models.h"
 #include "trackers/vehicle_tracker.h"
@@ -38,28 +38,19 @@ const ScriptRow scriptRows[ScriptCount] = {
     trackerRow(WeaponScript, firstPickup, firstPed),
     trackerRow(VehicleScript, firstVehicle, entityCount),
     trackerRow(HorseScript, firstPed, firstVehicle),
-    {"governor", sim::Kind::Ped, 0, 0, 0, nullptr}, // lists nothing
+    {"governor", sim::Pool::Ped, 0, 0, 0, nullptr}, // lists nothing
 };
 
 namespace {
 
 // ---- the scripts ----
 
-sim::Coroutine* scriptCoroutines[ScriptCount];
-int knownScripts = 0;
-bool learningScripts = true; // the first frame: each script runs once, in registration order
-
-int runningScript(uint64_t hash) {
-    sim::Coroutine* running = sim::coroutineRunning();
-    for (int i = 0; i < knownScripts; ++i)
-        if (scriptCoroutines[i] == running) return i;
-    if (!learningScripts || running == nullptr || knownScripts == ScriptCount)
-        die("a native call from a script the soak does not know");
-    // Each tracker's pass begins with the player-character query, the governor's with the loading test.
-    uint64_t first = knownScripts == GovernorScript ? native::loadingTest : native::playerCharacterQuery;
-    if (hash != first) die("the scripts did not begin as registered");
-    scriptCoroutines[knownScripts] = running;
-    return knownScripts++;
+// The script making the call, by its place in the host's list: the soak starts none of its own, so
+// these are the six that DllMain registers, in Script's order (frameEnded checks them).
+int runningScript() {
+    int script = sim::currentScript();
+    if (script < 0 || script >= ScriptCount) die("a native call from a script the soak does not know");
+    return script;
 }
 // ---- what the trackers were shown, and what they did ----
 
@@ -159,7 +150,7 @@ bool eligibleForHold(int script, const sim::Entity& entity, int32_t second, Enti
 }
 
 sim::Answer onHold(const sim::NativeArguments& a) {
-    int script = runningScript(native::holdCall);
+    int script = runningScript();
     ++counts.holds;
     EntityHandle handle = a.intAt(0);
     if (!seen.ready) violation("%s held %d while the world was not ready", scriptRows[script].name, handle);
@@ -184,7 +175,7 @@ sim::Answer onHold(const sim::NativeArguments& a) {
 }
 
 sim::Answer onRelease(uint64_t hash, const sim::NativeArguments& a) {
-    int script = runningScript(hash);
+    int script = runningScript();
     int32_t* place = a.pointerAt<int32_t>(0);
     EntityHandle handle = *place;
     sim::Entity* entity = entityOf(handle);
@@ -246,7 +237,7 @@ void answerTheNatives() {
     using sim::Answer;
     using Arguments = const sim::NativeArguments&;
     answer(native::playerCharacterQuery, [](Arguments) {
-        int script = runningScript(native::playerCharacterQuery);
+        int script = runningScript();
         if (script == VehicleScript) vehicleQueries = 0;
         if (script == HorseScript) horseQueries = 0;
         ++counts.trackerPasses;
@@ -254,7 +245,7 @@ void answerTheNatives() {
         return sim::intAnswer(playerCharacter);
     });
     answer(native::loadingTest, [](Arguments) {
-        runningScript(native::loadingTest);
+        runningScript();
         ++counts.governorPasses;
         ++governorPassesSinceLine;
         governorPassIn = seen.frame;
@@ -262,12 +253,12 @@ void answerTheNatives() {
     });
     // The first call of a pass after its enumeration.
     sim::answerFor(native::positionQuery, playerCharacter, [](Arguments) {
-        int script = runningScript(native::positionQuery);
+        int script = runningScript();
         if (script != ObjectScript) markEnumerated(script); // the object tracker asks it for every object
         return sim::vectorAnswer(sim::world().playerPosition);
     });
     answer(native::excludedModelEntityQuery, [](Arguments) {
-        markEnumerated(runningScript(native::excludedModelEntityQuery));
+        markEnumerated(runningScript());
         return sim::intAnswer(excludedModelEntity);
     });
 
@@ -275,13 +266,13 @@ void answerTheNatives() {
     for (uint64_t hash : {native::objectRelease, native::pedRelease, native::vehicleRelease})
         answer(hash, [hash](Arguments a) { return onRelease(hash, a); });
     answer(native::exclusionQuery, [](Arguments a) {
-        markerOfThePlayerLast[runningScript(native::exclusionQuery)] = false;
+        markerOfThePlayerLast[runningScript()] = false;
         const sim::Entity* entity = entityOf(a.intAt(0));
         return sim::word64Answer(entity != nullptr ? entity->excluded : 0);
     });
     // The player's marker is the wagon fence's; a vehicle's is its own, answered by the world.
     sim::answerFor(native::markerQuery, playerCharacter, [](Arguments) {
-        markerOfThePlayerLast[runningScript(native::markerQuery)] = true;
+        markerOfThePlayerLast[runningScript()] = true;
         return sim::intAnswer(episodes.wagonLeft > 0 && episodes.wagonMarkerOn ? game::wagonMarker : 0);
     });
     answer(native::namedAssetTest, [](Arguments) { return truth(episodes.wagonLeft > 0); });
@@ -414,8 +405,14 @@ void frameBegins(long frame) {
 
 void frameEnded(long frame) {
     if (frame == 0) {
-        learningScripts = false;
-        if (knownScripts != ScriptCount) die("not every script ran in the first frame");
+        const ScriptFunction registered[ScriptCount] = {objectTracker,  corpseTracker, weaponTracker,
+                                                        vehicleTracker, horseTracker,  governorThread};
+        if (sim::scripts().size() != ScriptCount) die("the plugin did not register six scripts");
+        for (int i = 0; i < ScriptCount; ++i) {
+            if (sim::scripts()[static_cast<size_t>(i)].function != registered[i])
+                die("the scripts were not registered in the soak's order");
+            if (sim::scriptActivity(i).nativeCalls == 0) die("not every script ran in the first frame");
+        }
     }
     checkFrame();
 }

@@ -27,7 +27,7 @@ enum Script {
 // One row per script: what it lists, how it releases and how near it holds.
 struct ScriptRow {
     const char* name;
-    sim::Kind kind;         // the entities it lists
+    sim::Pool kind;         // the entities it lists
     uint64_t releaseNative; // its sweep's release
     int first, end;         // their indices in the world
     const int32_t* addRange;

@@ -99,63 +99,79 @@ Vector3 intoATown() {
 }
 
 // The builder's kind for the soak's entity at this index; the soak then draws the answers that
-// make it what it is this time (a ped may be a corpse, a horse or neither).
+// make it what it is this time (a ped may be a corpse, a horse or neither). The first ped is the
+// player's horse, which the horse native mostly writes.
 sim::ThingKind thingKindOf(int index) {
     return index < firstPickup    ? sim::ThingKind::LooseObject
            : index < firstPed     ? sim::ThingKind::Weapon
+           : index == firstPed    ? sim::ThingKind::PlayersHorse
            : index < firstVehicle ? sim::ThingKind::Person
                                   : sim::ThingKind::Wagon;
 }
 
-// A new life for an entity: listed or not, somewhere, held by nobody or by someone else.
+// A new life for an entity: listed or not, somewhere, held by nobody or by someone else. The
+// builder makes it, with the model and (for a ped) the death drawn for it; the other answers drawn
+// are the entity's fields.
 void respawn(int index) {
-    sim::Entity& entity = entityAt(index);
     Traits& t = traits[index];
     const Vector3& player = sim::world().playerPosition;
     double where = unit();
-    entity.position = where < 0.35   ? around(player, 0, 55) // within the add range
-                      : where < 0.45 ? around(player, 0, 28) // within the horses' add range too
-                      : where < 0.8  ? around(player, 150, 1600)
-                                     : around(player, 0, 3000);
-    entity.listed = chance(0.85);
-    entity.held = chance(0.1);
-    entity.excluded = chance(0.08) ? (chance(0.5) ? 1 : 1ull << 33) : 0;
-    const sim::Entity was = entity;
-    entity = sim::makeThing(thingKindOf(index), was.handle, was.position);
-    entity.held = was.held;
-    entity.excluded = was.excluded;
-    entity.listed = was.listed;
+    Vector3 position = where < 0.35   ? around(player, 0, 55) // within the add range
+                       : where < 0.45 ? around(player, 0, 28) // within the horses' add range too
+                       : where < 0.8  ? around(player, 150, 1600)
+                                      : around(player, 0, 3000);
+    bool listed = chance(0.85);
+    bool held = chance(0.1);
+    uint64_t excluded = chance(0.08) ? (chance(0.5) ? 1 : 1ull << 33) : 0;
     t = Traits{};
+    sim::Entity& entity = entityAt(index);
+    auto make = [&](const sim::ThingTraits& look) {
+        entity = sim::makeThing(thingKindOf(index), entity.handle, position, look);
+        entity.listed = listed;
+        entity.held = held;
+        entity.excluded = excluded;
+    };
     if (index < firstPickup) {
-        entity.filterFirst = chance(0.05);
-        entity.filterSecond = chance(0.05);
-        entity.passFirst = chance(0.1);
-        entity.passSecond = chance(0.1);
-        entity.passThird = chance(0.1);
-        entity.skipLast = chance(0.15);
+        int32_t filterFirst = chance(0.05), filterSecond = chance(0.05);
+        int32_t passFirst = chance(0.1), passSecond = chance(0.1), passThird = chance(0.1);
+        int32_t skipLast = chance(0.15);
         double model = unit();
         t.landmark = model < 0.2;
-        entity.model = t.landmark     ? sim::landmarkHashes()[static_cast<size_t>(
-                                        below(static_cast<int>(sim::landmarkHashes().size())))]
-                       : model < 0.25 ? excludedModel
-                                      : 0x5A000000u + static_cast<uint32_t>(below(200));
+        make({t.landmark     ? sim::landmarkHashes()[static_cast<size_t>(
+                               below(static_cast<int>(sim::landmarkHashes().size())))]
+              : model < 0.25 ? excludedModel
+                             : 0x5A000000u + static_cast<uint32_t>(below(200))});
+        entity.filterFirst = filterFirst;
+        entity.filterSecond = filterSecond;
+        entity.passFirst = passFirst;
+        entity.passSecond = passSecond;
+        entity.passThird = passThird;
+        entity.skipLast = skipLast;
     } else if (index < firstPed) {
-        entity.model = pickupModel;
+        make({pickupModel});
     } else if (index < firstVehicle) {
-        entity.corpse = chance(0.4);
-        entity.pedKind = index == firstPed || chance(0.5) ? game::horsePedKind : otherPedKind;
-        entity.horseBlocked = chance(0.1);
-        entity.horseFree = chance(0.7);
+        bool corpse = chance(0.4);
+        int32_t pedKind = index == firstPed || chance(0.5) ? game::horsePedKind : otherPedKind;
+        bool horseBlocked = chance(0.1);
+        bool horseFree = chance(0.7);
         double model = unit();
-        entity.model = index == firstPed || model < 0.5 ? horseModelPassing
-                       : model < 0.7                    ? horseModelFailing
-                                                        : personModel;
+        make({index == firstPed || model < 0.5 ? horseModelPassing
+              : model < 0.7                    ? horseModelFailing
+                                               : personModel,
+              corpse});
+        entity.pedKind = pedKind;
+        entity.horseBlocked = horseBlocked;
+        entity.horseFree = horseFree;
     } else {
-        entity.term = chance(0.5);
-        entity.indexGuard = chance(0.5);
-        entity.marker = chance(0.1) ? game::wagonMarker : static_cast<int32_t>(next());
-        entity.driver = firstHandle + firstPed + below(pedCount);
-        entity.model = chance(0.1) ? excludedVehicleModel : vehicleModel;
+        bool term = chance(0.5);
+        bool indexGuard = chance(0.5);
+        int32_t marker = chance(0.1) ? game::wagonMarker : static_cast<int32_t>(next());
+        EntityHandle driver = firstHandle + firstPed + below(pedCount);
+        make({chance(0.1) ? excludedVehicleModel : vehicleModel});
+        entity.term = term;
+        entity.indexGuard = indexGuard;
+        entity.marker = marker;
+        entity.driver = driver;
     }
     bool moves = index >= firstVehicle || (index >= firstPed && !entity.corpse);
     float speed = moves ? uniform(0, 1.2f) : 0, heading = uniform(0, 6.2831853f);
@@ -178,8 +194,9 @@ void setUpWorld(uint64_t seed) {
         sim::addThing(thingKindOf(i), firstHandle + i, Vector3{0, 0, 0});
         respawn(i);
     }
-    sim::Entity& excluded = sim::addThing(sim::ThingKind::Person, excludedModelEntity, Vector3{0, 0, 0});
-    excluded.model = excludedModel;
+    sim::Entity& excluded = sim::addThing(sim::ThingKind::Person,
+                                          sim::makeThing(sim::ThingKind::Person, excludedModelEntity,
+                                                         Vector3{0, 0, 0}, sim::ThingTraits{excludedModel}));
     excluded.pedKind = otherPedKind;
     excluded.listed = false;
     for (uint32_t hash : sim::landmarkHashes())

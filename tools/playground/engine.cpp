@@ -262,8 +262,8 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
 
     // Every row's moment would be rows times things bytes: keep every stride-th within a budget.
     constexpr double storyBudget = 16e6;
-    double rows = slot.scenario.duration * 10 + 1;
-    double stories = rows * static_cast<double>(slot.scenario.entities.size());
+    double rows = slot.scenario.duration * player::samplesPerSecond + 1;
+    double stories = rows * static_cast<double>(slot.scenario.placements.size());
     slot.momentStride = stories > storyBudget ? static_cast<size_t>(stories / storyBudget) + 1 : 1;
     size_t rowIndex = 0;
     Observer observer;
@@ -284,7 +284,8 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
     answer += ",\"figures\":";
     appendStrings(answer, runFigures(slot.scenario, slot.run));
     appendf(answer, ",\"duration\":%.3f,\"frames\":%d,\"mapAt\":%.1f,\"step\":%.1f}", slot.scenario.duration,
-            slot.run.frames, slot.run.snapshot.time, 0.1 * static_cast<double>(slot.momentStride));
+            slot.run.frames, slot.run.snapshot.time,
+            player::sampleSeconds * static_cast<double>(slot.momentStride));
 }
 
 // The answer of the last tarrowRun.
@@ -305,7 +306,7 @@ TARROW_EXPORT const char* tarrowMoment(int slotIndex, double time) {
     Snapshot kept;
     bool atMoment = time >= 0 && !slot.moments.empty();
     if (atMoment) {
-        size_t index = static_cast<size_t>(llround(time * 10)) / slot.momentStride;
+        size_t index = static_cast<size_t>(llround(time * player::samplesPerSecond)) / slot.momentStride;
         kept = snapshotOf(slot.moments[index < slot.moments.size() ? index : slot.moments.size() - 1]);
         std::swap(slot.run.snapshot, kept); // both pictures draw the run's snapshot
     }

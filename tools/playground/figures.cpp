@@ -38,7 +38,7 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
     std::vector<std::string> lines;
     std::string line;
     appendf(line, "%g s of game time in %d frames, with %zu entities.", scenario.duration, run.frames,
-            scenario.entities.size());
+            scenario.placements.size());
     lines.push_back(line);
 
     if (!run.settings.governorEnabled) {
@@ -51,10 +51,10 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
         for (const Sample& s : run.samples) {
             bool judgedPoor = !s.healthy && s.fpsCounted > 0 && s.worldReady;
             if (judgedPoor) {
-                poor += 0.1;
+                poor += player::sampleSeconds;
                 if (from < 0) from = s.time;
-                if (s.time - from + 0.1 > longest) {
-                    longest = s.time - from + 0.1;
+                if (s.time - from + player::sampleSeconds > longest) {
+                    longest = s.time - from + player::sampleSeconds;
                     longestFrom = from;
                 }
             } else {
@@ -72,16 +72,16 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
                     poor, longest, longestFrom);
         lines.push_back(line);
         if (!scenario.towns.empty())
-            lines.push_back(rangeStory("town", run.settings.townCeiling, &Sample::townRange, run));
+            lines.push_back(rangeStory("town", run.settings.townDeletionCeiling, &Sample::townRange, run));
         lines.push_back(
-            rangeStory("wilderness", run.settings.wildernessCeiling, &Sample::wildernessRange, run));
+            rangeStory("wilderness", run.settings.wildernessDeletionCeiling, &Sample::wildernessRange, run));
     }
 
     // What became of each category's entities: kept at some time, and where they are at the end.
-    int fates[categoryCount][6] = {};
+    int fates[categoryCount][player::fateCount] = {};
     int present[categoryCount] = {}, everKept[categoryCount] = {};
     for (size_t i = 0; i < run.final.size(); ++i) {
-        int category = sim::categoryOf(scenario.entities[i].kind);
+        int category = sim::categoryOf(scenario.placements[i].kind);
         if (category >= categoryCount) continue;
         ++present[category];
         everKept[category] += run.final[i].everHeld ? 1 : 0;

@@ -53,7 +53,7 @@ bool scenarioRunWithinLimits(const player::Scenario& scenario, std::string* erro
     auto rungs = [](const player::Ladder& ladder) {
         return ladder.empty() ? 0.0 : ladder.to - ladder.from + 1.0;
     };
-    double things = static_cast<double>(scenario.entities.size()) + rungs(scenario.weaponAddLadder) +
+    double things = static_cast<double>(scenario.placements.size()) + rungs(scenario.weaponAddLadder) +
                     rungs(scenario.horseAddLadder) +
                     (scenario.probesAt.empty() ? 0 : rungs(scenario.townLadder) + rungs(scenario.wildLadder));
     if (things > maxScenarioEntities) {

@@ -11,7 +11,7 @@ if(WIN32)
     # project's reader only decodes the file's lines.
     add_executable(KelmTarrow-check ${check_dir}/main.cpp ${check_sources} ${check_dir}/check_windows.cpp
         src/core/shared_state.cpp src/host/platform_windows.cpp src/host/profile_reader.cpp)
-    target_include_directories(KelmTarrow-check PRIVATE ${check_dir} src)
+    target_include_directories(KelmTarrow-check PRIVATE ${check_dir} src ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(KelmTarrow-check PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
     target_link_libraries(KelmTarrow-check PRIVATE tarrow_warnings)
     # -O2: at -O3 GCC 12 raises a false -Wrestrict inside std::string (GCC bug 105329).

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "check.h"
+#include "sim/whole_file.h"
 
 // msvcrt's own split of the wide command line, as a wmain receives it.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): msvcrt's name
@@ -17,39 +18,6 @@ const char programName[] = "KelmTarrow-check.exe";
 const char folderSeparator[] = "\\";
 const bool namesIgnoreCase = true;
 
-namespace {
-
-std::wstring wide(const std::string& text) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
-std::string utf8(const std::wstring& text) {
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                     nullptr, nullptr);
-    std::string out(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr,
-                        nullptr);
-    return out;
-}
-
-std::string systemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length > 0 ? std::wstring(text, length) : L"";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
-                                message.back() == L'.' || message.back() == L' '))
-        message.pop_back();
-    return message.empty() ? "Windows error " + std::to_string(error) : utf8(message);
-}
-
-} // namespace
-
 std::vector<std::string> programArguments(int, char**) {
     int count = 0;
     wchar_t** arguments = nullptr;
@@ -58,7 +26,7 @@ std::vector<std::string> programArguments(int, char**) {
     std::vector<std::string> args;
     if (__wgetmainargs(&count, &arguments, &environment, 0, &startup) < 0) return args;
     for (int i = 0; i < count; ++i)
-        args.push_back(utf8(arguments[i]));
+        args.push_back(utf8Of(arguments[i]));
     return args;
 }
 
@@ -67,17 +35,17 @@ bool isSeparator(char c) {
 }
 
 std::string absolutePath(const std::string& path) {
-    std::wstring name = wide(path);
+    std::wstring name = wideOf(path);
     DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
     if (length == 0) return path;
     std::wstring full(length, L'\0');
     length = GetFullPathNameW(name.c_str(), length, full.data(), nullptr);
     full.resize(length);
-    return utf8(full);
+    return utf8Of(full);
 }
 
 PathKind pathKind(const std::string& path) {
-    DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
     return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::Folder : PathKind::File;
 }
@@ -85,46 +53,34 @@ PathKind pathKind(const std::string& path) {
 std::vector<FolderEntry> folderEntries(const std::string& folder) {
     std::vector<FolderEntry> entries;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide((folder.empty() ? ".\\" : folder) + "*").c_str(), &found);
+    HANDLE search = FindFirstFileW(wideOf((folder.empty() ? ".\\" : folder) + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return entries;
     do {
         std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
-        entries.push_back({utf8(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        entries.push_back({utf8Of(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return entries;
 }
 
 ReadResult readWholeFile(const std::string& path, std::string* bytes, std::string* why) {
-    // The sharing that the settings reader asks for: a file that another program holds without it
-    // is closed to both.
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        *why = systemMessage(error);
-        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? ReadResult::Locked
-                                                                                 : ReadResult::Failed;
+    switch (sim::readWholeFile(path, bytes, why)) {
+    case sim::FileRead::Read:
+        return ReadResult::Read;
+    case sim::FileRead::Locked:
+        return ReadResult::Locked;
+    default:
+        return ReadResult::Failed;
     }
-    char chunk[4096];
-    DWORD got = 0;
-    BOOL ok;
-    while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr)) && got > 0)
-        bytes->append(chunk, got);
-    DWORD error = GetLastError();
-    CloseHandle(file);
-    if (ok) return ReadResult::Read;
-    *why = systemMessage(error);
-    return error == ERROR_LOCK_VIOLATION ? ReadResult::Locked : ReadResult::Failed;
 }
 
 bool enterFolder(const std::string& folder) {
-    return folder.empty() || SetCurrentDirectoryW(wide(folder).c_str());
+    return folder.empty() || SetCurrentDirectoryW(wideOf(folder).c_str());
 }
 
 std::string readerName(const std::string& fileName) {
-    std::wstring name = wide(fileName);
+    std::wstring name = wideOf(fileName);
     BOOL lost = FALSE;
     int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
                                      nullptr, 0, nullptr, &lost);
@@ -141,7 +97,7 @@ void writeText(FILE* stream, const std::string& text) {
     DWORD mode;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         fflush(stream);
-        std::wstring letters = wide(text);
+        std::wstring letters = wideOf(text);
         DWORD written;
         WriteConsoleW(handle, letters.data(), static_cast<DWORD>(letters.size()), &written, nullptr);
         return;

@@ -149,7 +149,7 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     std::vector<sim::Phase> loadingPhases, guardPhases;
     for (const sim::Phase& phase : scenario.phases)
         (phase.guard ? guardPhases : loadingPhases).push_back(phase);
-    const Settings& set = run.settings;
+    const SharedState& set = run.settings;
     Chart c;
     c.duration = scenario.duration;
 
@@ -160,7 +160,7 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
         for (int k = 0; k < categoryCount; ++k)
             heldHigh = std::max(heldHigh, s.held[k]);
     }
-    double rangeHigh = std::max({set.townCeiling, set.wildernessCeiling, 300}) * 1.12;
+    double rangeHigh = std::max({set.townDeletionCeiling, set.wildernessDeletionCeiling, 300}) * 1.12;
     Panel fps{72, 150, 0, ceil(fpsHigh * 1.1 / 10) * 10};
     const double healthyTop = 236, readyTop = 258, stripHeight = 16;
     Panel ranges{304, 150, 0, rangeHigh};
@@ -193,8 +193,8 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     appendf(c.out,
             "<text x=\"%.1f\" y=\"44\" fill=\"#444\">Lowest_Acceptable_FPS %d, governor %s; deletion ranges "
             "set to %d in town, %d in the wilderness; add ranges %d, horses %d</text>\n",
-            c.left, set.lowestAcceptableFps, set.governorEnabled ? "on" : "off", set.townCeiling,
-            set.wildernessCeiling, set.addRange, set.horseAddRange);
+            c.left, set.lowestAcceptableFps, set.governorEnabled ? "on" : "off", set.townDeletionCeiling,
+            set.wildernessDeletionCeiling, set.addRange, set.horseAddRange);
 
     // Loading and guard phases behind everything.
     c.phases(loadingPhases, fps.top, bottom, loadingShade);
@@ -234,8 +234,8 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
 
     c.frame(ranges, "Live deletion ranges", "world units");
     c.level(ranges, 300, "#777", "2,3", "floor 300");
-    c.level(ranges, set.townCeiling, townColour, "6,4", nullptr);
-    c.level(ranges, set.wildernessCeiling, wildernessColour, "6,4", nullptr);
+    c.level(ranges, set.townDeletionCeiling, townColour, "6,4", nullptr);
+    c.level(ranges, set.wildernessDeletionCeiling, wildernessColour, "6,4", nullptr);
     c.series(
         "town-range", ranges, run, 0, [](const Sample& s) { return static_cast<double>(s.townRange); },
         townColour, 2, nullptr);
@@ -250,7 +250,8 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     for (int k = 0; k < categoryCount; ++k) {
         char id[32], label[64];
         snprintf(id, sizeof id, "held-%s", categoryRows[k].name);
-        snprintf(label, sizeof label, "%s%s", categoryRows[k].name, set.track[k] ? "" : " (off)");
+        snprintf(label, sizeof label, "%s%s", categoryRows[k].name,
+                 set.*categoryRows[k].tracked ? "" : " (off)");
         c.series(
             id, held, run, 0, [k](const Sample& s) { return static_cast<double>(s.held[k]); },
             categoryColours[k], 2, nullptr, 2.0 * (k - (categoryCount - 1) / 2.0));

@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int fates[6] = {};
+    int fates[player::fateCount] = {};
     for (const ThingRun& story : run.final)
         ++fates[static_cast<int>(story.fate())];
     printf("%s: %.1f s of game time in %d frames, %zu entities\n", scenario.name.c_str(), scenario.duration,

@@ -100,7 +100,7 @@ bool ringLabelPlace(double cx, double cy, double r, double halfWidth, double lef
 
 std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     const Snapshot& snap = run.snapshot;
-    const Settings& set = run.settings;
+    const SharedState& set = run.settings;
     const bool hasTowns = !scenario.towns.empty();
 
     // Everything to show, in world units: path, towns, entities and the ranges around the player.
@@ -115,8 +115,8 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         include(w.x, w.y, 0);
     for (const player::TownArea& t : scenario.towns)
         include(t.x, t.y, t.radius);
-    for (size_t i = 0; i < scenario.entities.size(); ++i)
-        if (snap.things[i].appeared) include(scenario.entities[i].x, scenario.entities[i].y, 0);
+    for (size_t i = 0; i < scenario.placements.size(); ++i)
+        if (snap.things[i].appeared) include(scenario.placements[i].x, scenario.placements[i].y, 0);
     double widest =
         std::max({set.addRange, set.horseAddRange, hasTowns ? snap.townRange : 0, snap.wildernessRange, 0});
     include(snap.playerX, snap.playerY, widest);
@@ -146,7 +146,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
 
     const Fate legendFates[] = {Fate::Held,          Fate::Released,  Fate::Cleared,
                                 Fate::NearNeverHeld, Fate::NeverNear, Fate::NotYetThere};
-    int fateCount[6] = {};
+    int fateCount[player::fateCount] = {};
     for (const ThingRun& story : snap.things)
         ++fateCount[static_cast<int>(story.fate())];
     std::vector<std::string> fateLabels, ringLabels;
@@ -162,7 +162,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         ringLabels.push_back(label);
     }
     char heading[96];
-    snprintf(heading, sizeof heading, "Fate, by colour: %zu in all", scenario.entities.size());
+    snprintf(heading, sizeof heading, "Fate, by colour: %zu in all", scenario.placements.size());
     double legendText = textWidth(heading);
     for (const std::vector<std::string>* list : {&fateLabels, &ringLabels})
         for (const std::string& label : *list)
@@ -248,9 +248,9 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     const Fate drawOrder[] = {Fate::NeverNear, Fate::Cleared, Fate::NearNeverHeld, Fate::Released,
                               Fate::Held};
     for (Fate fate : drawOrder) {
-        for (size_t i = 0; i < scenario.entities.size(); ++i) {
+        for (size_t i = 0; i < scenario.placements.size(); ++i) {
             if (snap.things[i].fate() != fate) continue;
-            const player::Placement& e = scenario.entities[i];
+            const player::Placement& e = scenario.placements[i];
             mark(out, e.kind, sx(e.x), sy(e.y), fateColour(fate), fate == Fate::Cleared);
         }
     }

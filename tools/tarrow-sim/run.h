@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "core/shared_state.h"
 #include "player/player.h"
 
 namespace tarrowsim {
@@ -10,6 +11,7 @@ namespace tarrowsim {
 using player::Fate;
 using player::fateName;
 using player::loadScenario;
+using player::Observer;
 using player::Sample;
 using player::Scenario;
 using player::Snapshot;
@@ -17,18 +19,9 @@ using player::ThingRun;
 using sim::categoryCount;
 using sim::categoryRows;
 
-// The settings the run was played with, as the plugin read them.
-struct Settings {
-    bool track[categoryCount];
-    int addRange, horseAddRange;
-    int townCeiling, wildernessCeiling;
-    bool governorEnabled;
-    int lowestAcceptableFps;
-};
-
 struct SimulationRun {
-    Settings settings;
-    std::vector<Sample> samples; // every tenth of a second, from 0 to the duration
+    SharedState settings;        // as the plugin read them: the settings the run was played with
+    std::vector<Sample> samples; // every sampleMilliseconds, from 0 to the duration
     Snapshot snapshot;
     std::vector<ThingRun> final; // at the end of the run
     int frames = 0;

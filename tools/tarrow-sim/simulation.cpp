@@ -12,21 +12,11 @@ bool runScenario(const Scenario& scenario, const std::string& settingsPath, doub
     player::LinkedPlugin plugin{settingsPath.empty() ? nullptr : settingsPath.c_str()};
     player::PlayOptions options;
     options.mapAt = mapAt < 0 ? scenario.duration : mapAt;
-    options.sample = observer.sample;
-    options.progress = observer.progress;
-    options.moment = observer.moment;
+    static_cast<Observer&>(options) = observer;
     player::Run run = player::play(scenario, options, player::linkedPluginHooks(&plugin));
 
-    const SharedState& s = sharedState;
     *result = SimulationRun{};
-    result->settings =
-        Settings{{s.trackObjects, s.trackWeapons, s.trackCorpses, s.trackVehicles, s.trackLivingHorses},
-                 s.addRange,
-                 s.horseAddRange,
-                 s.townDeletionCeiling,
-                 s.wildernessDeletionCeiling,
-                 s.governorEnabled,
-                 s.lowestAcceptableFps};
+    result->settings = sharedState;
     result->samples = std::move(run.samples);
     result->snapshot = std::move(run.snapshot);
     result->final = std::move(run.things);

@@ -2,19 +2,11 @@
 // script threads in the stand-in host's world, frame by frame and as fast as the machine allows,
 // with the frame rate made by the frame times and the calendar clock.
 #pragma once
-#include <functional>
 #include <string>
 
 #include "run.h"
 
 namespace tarrowsim {
-
-struct Observer {
-    std::function<void(const Sample&)> sample; // after each row is taken, the world as it was
-    std::function<void(double done)> progress; // from 0 to 1, about a hundred times
-    // With each row, the map's state at its time: what the map would show at --map-at that time.
-    std::function<void(const Snapshot&)> moment;
-};
 
 // Loads the settings from settingsPath (empty: no file, so the defaults) as the plugin does, then
 // plays the scenario from a fresh world. The map shows mapAt seconds (below zero: the end). False,

@@ -72,10 +72,10 @@ TEST(PlaygroundFigures, SayWhatTheGovernorKeptAndWhereTheRangeWent) {
     ASSERT_NE(corpses, nullptr);
     EXPECT_NE(corpses->find("14 in all, 14 of them kept at some time"), std::string::npos) << *corpses;
 
-    int lowest = governed.settings.wildernessCeiling;
+    int lowest = governed.settings.wildernessDeletionCeiling;
     for (const Sample& s : governed.samples)
         lowest = std::min(lowest, s.wildernessRange);
-    ASSERT_LT(lowest, governed.settings.wildernessCeiling);
+    ASSERT_LT(lowest, governed.settings.wildernessDeletionCeiling);
     EXPECT_NE(lineStarting(on, "The wilderness range fell to " + std::to_string(lowest) + " after "),
               nullptr);
     EXPECT_NE(lineStarting(off, "The governor is off"), nullptr);

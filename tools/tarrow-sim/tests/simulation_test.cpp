@@ -68,16 +68,16 @@ TEST(TarrowSim, TimelineHoldsWhatThePluginAndTheWorldShowed) {
         for (const sim::Entity& e : sim::world().entities) {
             if (!e.held) continue;
             switch (e.kind) {
-            case sim::Kind::Object:
+            case sim::Pool::Object:
                 ++s.held[sim::HeldObjects];
                 break;
-            case sim::Kind::Pickup:
+            case sim::Pool::Pickup:
                 ++s.held[sim::HeldWeapons];
                 break;
-            case sim::Kind::Vehicle:
+            case sim::Pool::Vehicle:
                 ++s.held[sim::HeldVehicles];
                 break;
-            case sim::Kind::Ped:
+            case sim::Pool::Ped:
                 ++s.held[e.corpse ? sim::HeldCorpses : sim::HeldHorses];
                 break;
             }
@@ -212,8 +212,8 @@ TEST(TarrowSim, TheEndToEndLinesAreRead) {
     ASSERT_EQ(scenario.windows.size(), 1u);
     EXPECT_EQ(scenario.windows[0].toMs, 2000);
     EXPECT_EQ(scenario.unloadAt, 9);
-    ASSERT_EQ(scenario.entities.size(), 1u);
-    const player::Placement& sign = scenario.entities[0];
+    ASSERT_EQ(scenario.placements.size(), 1u);
+    const player::Placement& sign = scenario.placements[0];
     EXPECT_EQ(sign.kind, sim::ThingKind::Landmark);
     EXPECT_EQ(sign.model, "p_sign01x");
     EXPECT_EQ(sign.place, "town");
