@@ -55,7 +55,7 @@ def read_cases(path):
                 cases.append({"name": rest, "line": number, "without": [], "file": "KelmTarrow.ini",
                               "files": {}, "folders": [], "touch": [], "arg": None, "args": None, "warn": [],
                               "place": [], "show": [], "not": [], "lines": [], "closing": None,
-                              "status": None, "plugins": {}, "only": None, "in": ""})
+                              "status": None, "plugins": {}, "only": None, "in": "", "unread": False})
                 continue
             case = cases[-1]
             if word == "without":
@@ -83,6 +83,8 @@ def read_cases(path):
                 case["plugins"][name] = product
             elif word == "in":
                 case["in"] = rest
+            elif word == "unread":
+                case["unread"] = True
             elif word == "only":
                 case["only"] = rest
             elif word == "arg":
@@ -317,7 +319,7 @@ def check_case(case, result, folder, sim, linux, words):
     path = os.path.join(folder, case["in"], case["arg"] if case["arg"] else "KelmTarrow.ini")
     if os.path.isdir(path):
         path = os.path.join(path, "KelmTarrow.ini")
-    plugin, sim_warnings = plugin_values(sim, path)
+    plugin, sim_warnings = plugin_values(sim, path if not case["unread"] else os.path.join(folder, "no such file"))
     shown = values_in(out)
     if len(plugin) != 11 or shown != plugin:
         fail(f"the check shows {shown}, the plugin reads {plugin}")
@@ -345,8 +347,9 @@ def main():
     program = "KelmTarrow-check.exe" if options.wine else "tarrow-check"
     plugin = options.plugin
     platform = "wine" if options.wine else "linux"
+    # A case of one platform measures its paths, so it runs only at the usual depth.
     cases = [c for c in read_cases(os.path.join(root, "tests", "check", "cases.txt"))
-             if c["only"] in (None, platform)]
+             if c["only"] is None or (c["only"] == platform and not options.deep)]
     work = tempfile.mkdtemp(prefix="tarrow check (cases) ")
     if options.deep:
         work = os.path.join(work, "SteamLibrary", "steamapps", "common", "RedDeadRedemption2_in_a_long_library_folder")

@@ -83,6 +83,7 @@ struct Report {
     std::vector<std::string> warnings;
     Outcome outcome = Outcome::ReadsIt;
     bool otherFileBeside = false; // otherName: a KelmTarrow.ini lies beside the file
+    bool pathTooLong = false;     // the settings reader cannot open the file by its path
 };
 
 // The values at readPath (as the plugin names its file; a missing file gives every default) and
@@ -122,6 +123,11 @@ std::vector<FolderEntry> folderEntries(const std::string& folder);
 enum class ReadResult { Read, Locked, Failed };
 // The whole file; on failure, what the system said, in words, in *why.
 ReadResult readWholeFile(const std::string& path, std::string* bytes, std::string* why);
+
+// Whether Windows' settings reader can open a file by this full path: at most longestReaderPath
+// UTF-16 units on Windows (MAX_PATH with its NUL), any path on Linux.
+bool readerReaches(const std::string& fullPath);
+extern const size_t longestReaderPath;
 
 // Makes folder the current one, so that a relative name reaches what the plugin would reach there.
 bool enterFolder(const std::string& folder);

@@ -177,7 +177,8 @@ void wrapped(std::string* out, const std::string& lead, const std::string& text)
     *out += line + "\n";
 }
 
-std::string sourceShown(const Row& row, bool fileFound) {
+std::string sourceShown(const Row& row, bool fileFound, bool pathTooLong) {
+    if (pathTooLong) return "default: path too long";
     switch (row.source) {
     case Source::File:
         return "line " + std::to_string(row.line);
@@ -237,7 +238,7 @@ std::string reportText(const std::string& shownPath, bool fileFound, const Repor
         std::string value = std::to_string(row.read);
         if (row.setting->flag) value += row.effect ? " (on)" : " (off)";
         out += "  " + padded(row.setting->key, keyWidth) + padded(value, valueWidth) +
-               sourceShown(row, fileFound) + "\n";
+               sourceShown(row, fileFound, report.pathTooLong) + "\n";
         if (!row.remark.empty()) wrapped(&out, "      ", row.remark);
     }
     if (!report.notes.empty()) out += "\n";
@@ -466,6 +467,14 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
     }
 }
 
+// UTF-16 units of UTF-8 text, as Windows counts a path's length.
+size_t utf16Length(const std::string& text) {
+    size_t units = 0;
+    for (unsigned char c : text)
+        units += (c & 0xc0) == 0x80 ? 0 : c >= 0xf0 ? 2 : 1;
+    return units;
+}
+
 // What a file given to the check is, when it is plainly not a settings file; "" when it may be one.
 std::string whatFileIs(const std::string& path, const std::string& name) {
     if (endsWith(name, ".asi")) {
@@ -561,7 +570,9 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
         given = false;
     }
     std::string what = given && kind == PathKind::File ? whatFileIs(full, fileName) : "";
-    if (!what.empty()) {
+    // A file that is not the settings file gets one message: what it is, and where the settings
+    // file is. Nothing is said about changing the file itself.
+    auto notSettingsFile = [&](const std::string& what) {
         bool settingsBeside = pathKind(folder + expected) == PathKind::File;
         bool gameFolder = pathKind(folder + gameProgram) == PathKind::File;
         std::string where = gameFolder ? "the game folder, " + folderShown(folder) : folderShown(folder);
@@ -577,7 +588,8 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
                                  ", so Tarrow uses every default there. To change "
                                  "a setting, copy " +
                                  expected + " from Tarrow's zip beside " + gameProgram + "."));
-    }
+    };
+    if (!what.empty()) return notSettingsFile(what);
     if (!given && kind == PathKind::Missing) {
         // Run from inside the zip, the check is alone in a folder of its own.
         std::vector<FolderEntry> entries = folderEntries(folder);
@@ -620,7 +632,30 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
                       "reads only " +
                       expected + ", so it does not use this file. Rename it to " + expected +
                       " and run the check again.");
-    Report report = checkSettings(reader.c_str(), bytes);
+    bool reaches = kind != PathKind::File || readerReaches(full);
+    Report report = checkSettings(reader.c_str(), reaches ? bytes : "");
+    if (!reaches) {
+        report.pathTooLong = true;
+        report.warnings.push_back("The path of this file is " + std::to_string(utf16Length(full)) +
+                                  " characters long, and Windows' settings reader opens a file only by a "
+                                  "path of at most " +
+                                  std::to_string(longestReaderPath) +
+                                  ", so Tarrow cannot read this file and uses every default. Move the game "
+                                  "folder to a place with a shorter path, such as a game library folder "
+                                  "near the root of a drive.");
+    }
+    // Another program's file, given by its name: not a near miss of Tarrow's, and none of Tarrow's
+    // sections in it.
+    if (reaches && given && !sameFileName(fileName, expected, true) &&
+        !startsWith(fileName, stem(expected))) {
+        bool tarrows = false;
+        for (const Row& row : report.rows)
+            tarrows = tarrows || row.source != Source::MissingSection;
+        if (!tarrows)
+            return notSettingsFile(notTextReason(bytes).empty()
+                                       ? "a file with none of Tarrow's sections in it"
+                                       : "a file that is not text");
+    }
     checkPlace(folder, fileName, kind == PathKind::File, &report);
     writeText(out, reportText(full, kind == PathKind::File, report));
     return report.warnings.empty() ? 0 : 1;

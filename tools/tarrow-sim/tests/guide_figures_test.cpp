@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 
+#include "check.h"
 #include "scenario_runs.h"
 #include "sim/whole_file.h"
 
@@ -234,6 +235,25 @@ TEST(GuideFigures, TheThreeDelays) {
         EXPECT_FIGURE(lapse[1], longestGood);
         EXPECT_FIGURE(lapse[2], period);
     }
+}
+
+// The settings check warns of an add range within this dip of a deletion range: at a steady good frame
+// rate the verdict's lapses take both ranges down by up to rangeDipAtGoodFrameRate, never further.
+TEST(GuideFigures, TheRangesDipAtAGoodFrameRate) {
+    int deepest = 0;
+    for (int fps : {20, 30, 60, 144}) {
+        SCOPED_TRACE(std::to_string(fps) + " fps");
+        std::vector<Sample> s =
+            samplesOf("duration 60\nfps 0 " + std::to_string(fps) + "\n",
+                      "[PERFORMANCE]\nLowest_Acceptable_FPS=" + std::to_string(fps * 3 / 4) + "\n");
+        int dip = 0;
+        for (const Sample& x : s)
+            if (x.time > 3) dip = std::max(dip, 600 - x.wildernessRange);
+        EXPECT_LE(dip, tarrowcheck::rangeDipAtGoodFrameRate);
+        deepest = std::max(deepest, dip);
+    }
+    // Sampled every tenth of a second, the deepest point may be missed by a unit or so.
+    EXPECT_GE(deepest, tarrowcheck::rangeDipAtGoodFrameRate - 2);
 }
 
 // Older Notepad shows a file with bare LF line ends as one long line.
