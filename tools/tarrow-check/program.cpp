@@ -400,7 +400,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
         report->warnings.push_back(
             std::string("There is no ") + scriptHostFile + " in the game folder. " +
             "Without Script Hook RDR2 the game does not load Tarrow at all. Install it first: copy " +
-            scriptHostFile + " and " + packageLoader +
+            scriptHostFile + (has(packageLoader) ? std::string() : std::string(" and ") + packageLoader) +
             " from the Script Hook RDR2 package into the game folder.");
     }
     if (!has(packageLoader)) {
