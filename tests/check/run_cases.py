@@ -2,7 +2,11 @@
 """Runs the settings check's cases (tests/check/cases.txt) and fails on any difference.
 
   run_cases.py --linux TARROW-CHECK --sim TARROW-SIM --version VERSION
-  run_cases.py --wine KELMTARROW-CHECK.EXE --sim TARROW-SIM --version VERSION
+  run_cases.py --wine KELMTARROW-CHECK.EXE --sim TARROW-SIM --version VERSION [--plugin KELMTARROW.ASI]
+
+--plugin: the built plugin, copied wherever a case puts Tarrow's plugin, so that the check tells it
+by its own version resource. --deep: every game folder under a long path, whose lines must still
+fit.
 
 Each case gets a game folder of its own, in a folder whose name has spaces and parentheses, as
 Steam's has. Under Wine every case runs in one cmd.exe, from one batch file, so Wine starts once.
@@ -107,9 +111,9 @@ def read_cases(path):
 def version_resource(strings):
     """The String entries of a version resource as windres lays them out: the key in UTF-16, NULs to
     a 4-byte boundary, the value and its NUL."""
-    product, original = strings
+    product, original, version = strings
     out = b""
-    for key, value in (("ProductName", product), ("OriginalFilename", original)):
+    for key, value in (("FileVersion", version), ("ProductName", product), ("OriginalFilename", original)):
         body = key.encode("utf-16-le") + b"\0\0"
         while (6 + len(body)) % 4:
             body += b"\0"
@@ -138,12 +142,13 @@ def make_folder(case, folder):
         open(os.path.join(folder, name), "wb").close()
     for name, product in case["plugins"].items():
         os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
-        if product == "tarrow" and plugin:
+        product, _, version = product.partition("@")
+        if product == "tarrow" and plugin and not version:
             shutil.copyfile(plugin, os.path.join(folder, name))
         else:
+            strings = {"tarrow": ("Tarrow", "KelmTarrow.asi"), "other": ("Other", "Other.asi")}[product]
             with open(os.path.join(folder, name), "wb") as out:
-                out.write(b"MZ\x90\x00" + bytes(60) + version_resource(
-                    {"tarrow": ("Tarrow", "KelmTarrow.asi"), "other": ("Other", "Other.asi")}[product]))
+                out.write(b"MZ\x90\x00" + bytes(60) + version_resource(strings + (version or "0.1.0",)))
     for name, data in case["files"].items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

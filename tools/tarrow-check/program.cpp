@@ -109,6 +109,24 @@ std::string versionString(const std::string& bytes, const char* key) {
     return "";
 }
 
+// The FileVersion of a plugin's version resource as numbers (0.1.0 as {0, 1, 0}); none if it has none.
+std::vector<int> pluginVersion(const std::string& path) {
+    std::string bytes, why;
+    std::vector<int> numbers;
+    if (readWholeFile(path, &bytes, &why) != ReadResult::Read) return numbers;
+    std::string text = versionString(bytes, "FileVersion");
+    int number = -1;
+    for (char c : text + ".") {
+        if (c >= '0' && c <= '9') {
+            if (number < 100000) number = (number < 0 ? 0 : number * 10) + (c - '0');
+        } else if (number >= 0) {
+            numbers.push_back(number);
+            number = -1;
+        }
+    }
+    return numbers;
+}
+
 // What a .asi is, as far as the check can tell.
 enum class PluginKind { Tarrow, Other, Unknown };
 
@@ -449,9 +467,15 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
             ", beside " + gameProgram + ".");
         return;
     }
-    size_t kept = 0; // KelmTarrow.asi in the game folder, if it is there
-    for (size_t i = 0; i < copies.size(); ++i)
-        if (sameFileName(copies[i], pluginFile, true)) kept = i;
+    // The copy to keep: the newest version, and of those KelmTarrow.asi in the game folder.
+    std::vector<std::vector<int>> versions;
+    for (const std::string& copy : copies)
+        versions.push_back(pluginVersion(folder + copy));
+    size_t kept = 0;
+    for (size_t i = 1; i < copies.size(); ++i)
+        if (versions[i] > versions[kept] ||
+            (versions[i] == versions[kept] && sameFileName(copies[i], pluginFile, true)))
+            kept = i;
     if (copies.size() == 1 && !sameFileName(copies[0].substr(folderOf(copies[0]).size()), pluginFile, true))
         report->notes.push_back(
             "Tarrow is installed as " + copies[0] +
