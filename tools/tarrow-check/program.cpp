@@ -334,10 +334,14 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
         for (const FolderEntry& entry : beside)
             if (!entry.folder && sameFileName(entry.name, expected, namesIgnoreCase))
                 report->otherFileBeside = true;
-        report->warnings.push_back("This file is named " + fileName +
-                                   ", but Tarrow reads only a file named " + expected +
-                                   ", so it does not use the values above. Rename the file to " + expected +
-                                   " (in Explorer, turn on View > File name extensions first).");
+        // Renamed onto the KelmTarrow.ini beside it, it would replace that file.
+        report->warnings.push_back(
+            "This file is named " + fileName + ", but Tarrow reads only a file named " + expected +
+            ", so it does not use the values above. " +
+            (report->otherFileBeside
+                 ? "It reads the " + expected + " beside it: make your changes there instead."
+                 : "Rename the file to " + expected +
+                       " (in Explorer, turn on View > File name extensions first)."));
     } else {
         for (const FolderEntry& entry : beside) {
             if (!nearMiss(entry, expected)) continue;
@@ -356,17 +360,21 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
         }
     }
     // The zip's folder unpacked inside the game folder: Tarrow's files one folder too deep.
-    std::string deeper; // a folder below this one that holds Tarrow's files
+    // A folder below this one that holds Tarrow's files: the plugin (the loader does not look
+    // there), or the settings file (Tarrow reads only the game folder's, even when the loader
+    // finds the plugin in scripts or plugins).
+    std::string deeper, deeperSettings;
     for (const FolderEntry& entry : beside) {
-        if (!entry.folder || !deeper.empty()) continue;
+        if (!entry.folder) continue;
         bool plugins = false;
         for (const char* sub : pluginFolders)
             plugins = plugins || sameFileName(entry.name, sub, true);
         std::string inside = folder + entry.name + folderSeparator;
-        for (const FolderEntry& file : folderEntries(inside))
-            if (!plugins &&
-                (pluginCopy(inside, file) || (!file.folder && sameFileName(file.name, expected, true))))
-                deeper = entry.name;
+        for (const FolderEntry& file : folderEntries(inside)) {
+            bool settings = !file.folder && sameFileName(file.name, expected, true);
+            if (settings && deeperSettings.empty()) deeperSettings = entry.name;
+            if (!plugins && deeper.empty() && (settings || pluginCopy(inside, file))) deeper = entry.name;
+        }
     }
     bool shortcut = false;
     for (const FolderEntry& entry : beside)
@@ -378,11 +386,12 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
             " with an arrow on its icon. Tarrow cannot follow a shortcut, so it uses every "
             "default. Copy the file itself into " +
             where + ".");
-    else if (!fileFound && !nearMissNamed && !deeper.empty() && has(gameProgram))
-        report->warnings.push_back("There is no " + expected + " in the game folder " + where +
-                                   ", so Tarrow uses every default. The folder " + deeper +
-                                   " below it holds Tarrow's files, one folder too deep: move them up from " +
-                                   deeper + " into " + where + ", beside " + gameProgram + ".");
+    else if (!fileFound && !nearMissNamed && !deeperSettings.empty() && has(gameProgram))
+        report->warnings.push_back(
+            "There is no " + expected + " in the game folder " + where +
+            ", so Tarrow uses every default. The folder " + deeperSettings + " below it holds " + expected +
+            ", one folder too deep: Tarrow reads only the game folder's. Move it up from " + deeperSettings +
+            " into " + where + ", beside " + gameProgram + ".");
     else if (!fileFound && !nearMissNamed)
         report->warnings.push_back("There is no " + expected + " in " + where +
                                    ", so Tarrow uses every default. If you want other values, put " +
