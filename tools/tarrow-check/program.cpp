@@ -478,6 +478,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
     }
     // The copy to keep: the newest version, and of those KelmTarrow.asi in the game folder.
     std::vector<std::vector<int>> versions;
+    versions.reserve(copies.size());
     for (const std::string& copy : copies)
         versions.push_back(pluginVersion(folder + copy));
     size_t kept = 0;
