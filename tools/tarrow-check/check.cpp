@@ -662,7 +662,8 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
             for (char16_t unit : entry.name + entry.value + entry.after)
                 beyond = beyond || unit >= 0x80;
             if (!beyond) continue;
-            if (!where) where = &entry;
+            // The line to show: the first whose reading it changes, else the first note.
+            if (!where || (!inSetting && !isNote(entry))) where = &entry;
             if (!isNote(entry)) inSetting = true;
         }
         std::string text =
