@@ -6,7 +6,8 @@
 # with the file's full path from another folder, must show the path as it is and print the values
 # that the plugin read. Beside the Ł folder lies the folder that the ANSI name reaches, with other
 # values, so a check that read through the ANSI name would show those. tarrow-run.exe also plays a
-# scenario file from each folder, named by its full path.
+# scenario file from each folder, named by its full path. Last, a game folder whose settings file's
+# full path is too long for Windows' settings reader.
 #
 #   tests/check/game-folders.sh BUILD-MINGW
 #
@@ -61,7 +62,8 @@ for name in "Дмитрий" "太郎" "Łukasz" "Steam (x86)/steamapps/common/Re
     expect "$tag: the check given the full path, exit status" "$?" 0
     for run in here full; do
         expect "$tag ($run): the check shows what the plugin read" "$(check_values "$work/$n.$run")" "$plugin"
-        shown=$(tr -d '\r' <"$work/$n.$run" | tr -s ' \n' '  ')
+        # A path that the check broke after a separator, to fit the window, is joined again.
+        shown=$(tr -d '\r' <"$work/$n.$run" | sed -e ':a' -e '/\\$/N; s/\\\n */\\/; ta' | tr -s ' \n' '  ')
         path=$(windows_path "$game/KelmTarrow.ini" | tr -s ' ' ' ')
         expect "$tag ($run): it names the file as it is" \
             "$(grep -cF "Settings file: $path " <<<"$shown")" 1
@@ -69,6 +71,23 @@ for name in "Дмитрий" "太郎" "Łukasz" "Steam (x86)/steamapps/common/Re
             "No warnings: Tarrow will use the values above."
     done
 done
+
+# A settings file whose full path is longer than Windows' settings reader takes (259 units) in a
+# game folder that is not (250): the plugin reads none of the file, so vehicles stay at their
+# default, on, and the check says why. The file's other values are not compared: with the default
+# settings the governor judges real seconds.
+long=$work/long
+while (($(windows_path "$long" | wc -c) < 250)); do long=${long}x; done
+game_folder "$long" 0
+(cd "$long" && "$wine" "$mingw/tarrow-run.exe" --machine --fast probe >"$work/long.plugin" 2>"$work/long.plugin-err")
+expect "long path: tarrow-run loads the plugin from the folder" "$?" 0
+expect "long path: the plugin does not read the file (vehicles)" "$(plugin_values "$work/long.plugin" | cut -d' ' -f1)" 1
+(cd "$long" && "$wine" "$long/KelmTarrow-check.exe" >"$work/long.here" 2>&1 </dev/null)
+expect "long path: the check's exit status" "$?" 1
+expect "long path: the check shows the vehicles' default" "$(check_values "$work/long.here" | cut -d' ' -f1)" 1
+expect "long path: the check says why" \
+    "$(tr -d '\r' <"$work/long.here" | tr -s ' \n' '  ' | grep -o "and Windows' settings reader opens a file only by a path of at most 259")" \
+    "and Windows' settings reader opens a file only by a path of at most 259"
 
 if ((failures > 0)); then
     echo "$failures check(s) failed; kept in $work"

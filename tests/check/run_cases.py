@@ -2,7 +2,11 @@
 """Runs the settings check's cases (tests/check/cases.txt) and fails on any difference.
 
   run_cases.py --linux TARROW-CHECK --sim TARROW-SIM --version VERSION
-  run_cases.py --wine KELMTARROW-CHECK.EXE --sim TARROW-SIM --version VERSION
+  run_cases.py --wine KELMTARROW-CHECK.EXE --sim TARROW-SIM --version VERSION [--plugin KELMTARROW.ASI]
+
+--plugin: the built plugin, copied wherever a case puts Tarrow's plugin, so that the check tells it
+by its own version resource. --deep: every game folder under a long path, whose lines must still
+fit.
 
 Each case gets a game folder of its own, in a folder whose name has spaces and parentheses, as
 Steam's has. Under Wine every case runs in one cmd.exe, from one batch file, so Wine starts once.
@@ -55,7 +59,7 @@ def read_cases(path):
                 cases.append({"name": rest, "line": number, "without": [], "file": "KelmTarrow.ini",
                               "files": {}, "folders": [], "touch": [], "arg": None, "args": None, "warn": [],
                               "place": [], "show": [], "not": [], "lines": [], "closing": None,
-                              "status": None})
+                              "status": None, "plugins": {}, "only": None, "in": "", "unread": False})
                 continue
             case = cases[-1]
             if word == "without":
@@ -78,6 +82,15 @@ def read_cases(path):
                 case["folders"].append(rest)
             elif word == "touch":
                 case["touch"].append(rest)
+            elif word == "plugin":
+                product, _, name = rest.partition(" ")
+                case["plugins"][name] = product
+            elif word == "in":
+                case["in"] = rest
+            elif word == "unread":
+                case["unread"] = True
+            elif word == "only":
+                case["only"] = rest
             elif word == "arg":
                 case["arg"] = rest
             elif word == "args":
@@ -95,6 +108,27 @@ def read_cases(path):
     return cases
 
 
+def version_resource(strings):
+    """The String entries of a version resource as windres lays them out: the key in UTF-16, NULs to
+    a 4-byte boundary, the value and its NUL."""
+    product, original, version = strings
+    out = b""
+    for key, value in (("FileVersion", version), ("ProductName", product), ("OriginalFilename", original)):
+        body = key.encode("utf-16-le") + b"\0\0"
+        while (6 + len(body)) % 4:
+            body += b"\0"
+        value = (value + "\0").encode("utf-16-le")
+        out += ((6 + len(body) + len(value)).to_bytes(2, "little") + (len(value) // 2).to_bytes(2, "little")
+                + b"\1\0" + body + value)
+        while len(out) % 4:
+            out += b"\0"
+    return out
+
+
+program = ""  # the check's name, for {program}
+plugin = None  # the built KelmTarrow.asi, when there is one
+
+
 def make_folder(case, folder):
     os.makedirs(folder)
     for name in ("RDR2.exe", "dinput8.dll", "ScriptHookRDR2.dll", "KelmTarrow.asi"):
@@ -103,15 +137,30 @@ def make_folder(case, folder):
     for name in case["folders"]:
         os.makedirs(os.path.join(folder, name), exist_ok=True)
     for name in case["touch"]:
+        name = name.replace("{program}", program)
         os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
         open(os.path.join(folder, name), "wb").close()
+    for name, product in case["plugins"].items():
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+        product, _, version = product.partition("@")
+        if product == "tarrow" and plugin and not version:
+            shutil.copyfile(plugin, os.path.join(folder, name))
+        else:
+            strings = {"tarrow": ("Tarrow", "KelmTarrow.asi"), "other": ("Other", "Other.asi")}[product]
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(b"MZ\x90\x00" + bytes(60) + version_resource(strings + (version or "0.1.0",)))
     for name, data in case["files"].items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
 
 
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
 def collapsed(text):
-    return " ".join(text.split())
+    """Spaces collapsed, and a path that the check broke after a separator joined again."""
+    return " ".join(re.sub(r"([/\\])\n\s*", r"\1", text).split())
 
 
 def warnings_in(output):
@@ -121,7 +170,7 @@ def warnings_in(output):
         if line.startswith("Warning: "):
             found.append(line[len("Warning: "):])
         elif found and found[-1] is not None and line.startswith("         ") and line.strip():
-            found[-1] += " " + line.strip()
+            found[-1] += ("" if found[-1].endswith(("/", "\\")) else " ") + line.strip()
         elif not line.strip() or not line.startswith(" "):
             found.append(None)  # the warning ended
     return [collapsed(w) for w in found if w is not None]
@@ -166,7 +215,7 @@ def run_linux(check, cases, work):
         folder = os.path.join(work, f"case{i:02d}")
         make_folder(case, folder)
         args = [check] + ([case["arg"]] if case["arg"] else []) + (case["args"].split() if case["args"] else [])
-        run = subprocess.run(args, cwd=folder, capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=30)
+        run = subprocess.run(args, cwd=os.path.join(folder, case["in"]), capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=30)
         results.append((run.stdout, run.stderr, run.returncode))
     return results
 
@@ -186,7 +235,7 @@ def run_wine(exe, cases, work):
         arg = f' "{case["arg"]}"'.replace("/", "\\") if case["arg"] else ""
         arg += " " + case["args"] if case["args"] else ""
         out = windows(os.path.join(work, f"{i:02d}"))
-        batch += [f'cd /d "{windows(folder)}"',
+        batch += [f'cd /d "{windows(os.path.join(folder, case["in"]))}"',
                   f'"{windows(exe)}"{arg} > "{out}.out" 2> "{out}.err" < NUL',
                   f'echo %ERRORLEVEL% > "{out}.status"']
     with open(os.path.join(work, "cases.bat"), "w", newline="\r\n", encoding="ascii") as out:
@@ -222,7 +271,8 @@ def check_case(case, result, folder, sim, linux, words):
         failures.append(f"{name}: {what}")
 
     def said(text):  # the case's text with the platform's words in it
-        for key, value in words.items():
+        shown_root = folder if not words["windows"] else windows_path(folder)
+        for key, value in [(k, v) for k, v in words.items() if k != "windows"] + [("root", shown_root)]:
             text = text.replace("{" + key + "}", value)
         return collapsed(text)
 
@@ -232,6 +282,15 @@ def check_case(case, result, folder, sim, linux, words):
         if len(line) > 79:
             fail(f"a line of {len(line)} characters, wider than an 80-column window: {line[:100]!r}")
             break
+    # The table's columns line up under their headings, however long a value.
+    heading = next((line for line in out.splitlines() if line.startswith("  Setting ")), None)
+    if heading:
+        columns = [heading.index("Value"), heading.index("Comes from")]
+        for line in out.splitlines():
+            m = re.match(r"^  (\w+ +)(-?\d+(?: \((?:on|off)\))? +)\S", line)
+            if m and [2 + len(m.group(1)), 2 + len(m.group(1)) + len(m.group(2))] != columns:
+                fail(f"a row of the table out of its columns: {line!r}")
+                break
     shown_text = collapsed(err if status == 2 else out)
     for text in case["show"]:
         if said(text) not in shown_text:
@@ -262,8 +321,10 @@ def check_case(case, result, folder, sim, linux, words):
         return
 
     # The file the plugin reads: the one named, else KelmTarrow.ini in the game folder.
-    path = os.path.join(folder, case["arg"] if case["arg"] else "KelmTarrow.ini")
-    plugin, sim_warnings = plugin_values(sim, path)
+    path = os.path.join(folder, case["in"], case["arg"] if case["arg"] else "KelmTarrow.ini")
+    if os.path.isdir(path):
+        path = os.path.join(path, "KelmTarrow.ini")
+    plugin, sim_warnings = plugin_values(sim, path if not case["unread"] else os.path.join(folder, "no such file"))
     shown = values_in(out)
     if len(plugin) != 11 or shown != plugin:
         fail(f"the check shows {shown}, the plugin reads {plugin}")
@@ -283,10 +344,22 @@ def main():
     parser.add_argument("--wine")
     parser.add_argument("--sim", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--plugin", help="the built KelmTarrow.asi, for the cases' Tarrow plugins")
+    parser.add_argument("--deep", action="store_true",
+                        help="the game folders under a long path, as a library folder deep in a drive")
     options = parser.parse_args()
-    cases = read_cases(os.path.join(root, "tests", "check", "cases.txt"))
+    global program, plugin
+    program = "KelmTarrow-check.exe" if options.wine else "tarrow-check"
+    plugin = options.plugin
+    platform = "wine" if options.wine else "linux"
+    # A case of one platform measures its paths, so it runs only at the usual depth.
+    cases = [c for c in read_cases(os.path.join(root, "tests", "check", "cases.txt"))
+             if c["only"] is None or (c["only"] == platform and not options.deep)]
     work = tempfile.mkdtemp(prefix="tarrow check (cases) ")
-    words = {"version": options.version, "sep": "\\" if options.wine else "/",
+    if options.deep:
+        work = os.path.join(work, "SteamLibrary", "steamapps", "common", "RedDeadRedemption2_in_a_long_library_folder")
+        os.makedirs(work)
+    words = {"version": options.version, "sep": "\\" if options.wine else "/", "windows": bool(options.wine),
              "program": "KelmTarrow-check.exe" if options.wine else "tarrow-check"}
     if options.wine:
         imports = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", options.wine], capture_output=True,
@@ -320,7 +393,7 @@ def main():
         print("\n".join("FAIL  " + f for f in failures))
         print(f"{len(failures)} failure(s) in {len(cases)} cases; game folders kept in {work}")
         return 1
-    shutil.rmtree(work)
+    shutil.rmtree(work if not options.deep else work.split(os.sep + "SteamLibrary")[0])
     print(f"all {len(cases)} cases as expected")
     return 0
 

@@ -41,19 +41,27 @@ set(check_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/check)
 add_test(NAME check.cases_linux
     COMMAND ${check_tests}/run_cases.py --linux $<TARGET_FILE:tarrow-check> --sim $<TARGET_FILE:tarrow-sim>
         --version ${PROJECT_VERSION})
+# The same under a long path, as a game library deep in a drive gives: every line still fits.
+add_test(NAME check.cases_linux_deep
+    COMMAND ${check_tests}/run_cases.py --linux $<TARGET_FILE:tarrow-check> --sim $<TARGET_FILE:tarrow-sim>
+        --version ${PROJECT_VERSION} --deep)
 # KelmTarrow-check.exe from the mingw build (TARROW_WINDOWS_BUILD; make test builds it first); Wine
 # runs no code of ours under the sanitizers.
 if(NOT TARROW_SANITIZE)
     set(check_exe ${TARROW_WINDOWS_BUILD}/KelmTarrow-check.exe)
+    # The cases' Tarrow plugins are copies of the built one, so that its own version resource names it.
     add_test(NAME check.cases_wine
         COMMAND ${check_tests}/run_cases.py --wine ${check_exe} --sim $<TARGET_FILE:tarrow-sim>
-            --version ${PROJECT_VERSION})
+            --version ${PROJECT_VERSION} --plugin ${TARROW_WINDOWS_BUILD}/KelmTarrow.asi)
+    add_test(NAME check.cases_wine_deep
+        COMMAND ${check_tests}/run_cases.py --wine ${check_exe} --sim $<TARGET_FILE:tarrow-sim>
+            --version ${PROJECT_VERSION} --plugin ${TARROW_WINDOWS_BUILD}/KelmTarrow.asi --deep)
     add_test(NAME check.console_wait_wine COMMAND ${check_tests}/console-wait.sh ${check_exe})
     # The check and the real plugin (under tarrow-run.exe) in game folders named in any letters.
     add_test(NAME check.game_folders_wine COMMAND ${check_tests}/game-folders.sh ${TARROW_WINDOWS_BUILD})
     # A KelmTarrow.ini that another program holds with no sharing: the check's words against the plugin.
     add_test(NAME check.held_file_wine COMMAND ${check_tests}/held-file.sh ${TARROW_WINDOWS_BUILD})
-    set_tests_properties(check.cases_wine check.console_wait_wine check.game_folders_wine check.held_file_wine
+    set_tests_properties(check.cases_wine check.cases_wine_deep check.console_wait_wine check.game_folders_wine check.held_file_wine
         PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build" TIMEOUT 120)
     # The plugin under Wine judges real seconds, and with its defaults this test's probe shows the
     # default ranges only after a good one: alone, a paced run's seconds are good whatever else runs.

@@ -109,6 +109,16 @@ std::string sectionShown(const Section& section) {
     return "[" + shownText(section.header->name) + "]";
 }
 
+// Text with the reader's spaces trimmed from both ends.
+std::u16string captured(const std::u16string& text) {
+    size_t start = 0, end = text.size();
+    while (start < end && isProfileSpace(text[start]))
+        ++start;
+    while (end > start && isProfileSpace(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
+}
+
 bool isNote(const IniEntry& entry) {
     return !entry.name.empty() && (entry.name[0] == u';' || entry.name[0] == u'#');
 }
@@ -161,6 +171,9 @@ bool isDigit(char16_t unit) {
     return unit >= u'0' && unit <= u'9';
 }
 
+// Windows reads a value's number from its first 29 characters only.
+const size_t readValueLength = 29;
+
 // An optional sign and decimal digits, from at; the length taken, 0 if none. *looks: their value,
 // far outside what a setting holds when there are too many digits.
 size_t plainNumber(const std::u16string& value, size_t at, int64_t* looks) {
@@ -190,6 +203,16 @@ bool numberThenNote(const std::u16string& value, int32_t read) {
     while (at < value.size() && isProfileSpace(value[at]))
         ++at;
     return at < value.size() && (value[at] == u';' || value[at] == u'#');
+}
+
+// A plain number in quotes that reads as it looks: Windows drops a pair of quotes round a value.
+bool quotedAsItLooks(const std::u16string& value, int32_t read) {
+    if (value.size() < 3 || (value[0] != u'"' && value[0] != u'\'') || value.back() != value[0]) return false;
+    std::u16string inside = value.substr(1, value.size() - 2);
+    size_t start = 0;
+    while (start < inside.size() && isProfileSpace(inside[start]))
+        ++start;
+    return readsAsItLooks(inside.substr(start), read);
 }
 
 // The digits of a number written with a separator between its thousands ("1,200", "1.200", "1 200"),
@@ -288,6 +311,12 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
                                         ". Write 1 to make that plain.");
             continue;
         }
+        if (quotedAsItLooks(first->value, row.read)) {
+            report->notes.push_back(std::string(setting.key) + " = " + valueShown(*first) + at +
+                                    ": Tarrow reads " + number(row.read) +
+                                    ". Windows drops the quotes around a value, so they do no harm.");
+            continue;
+        }
         if (numberThenNote(first->value, row.read)) {
             report->notes.push_back(std::string(setting.key) + " = " + valueShown(*first) + at +
                                     ": Tarrow reads " + number(row.read) +
@@ -296,8 +325,24 @@ void checkValues(const std::vector<Section>& sections, Report* report) {
             continue;
         }
         row.misread = true;
+        int64_t looks = 0;
+        size_t length = plainNumber(first->value, 0, &looks);
+        if (length > 0 && length == first->value.size() && length <= readValueLength &&
+            (looks > INT32_MAX || looks < INT32_MIN)) {
+            report->warnings.push_back(
+                std::string(setting.key) + " = " + valueShown(*first) + at +
+                " is too large for Tarrow to hold: the number wraps round and reads as " + number(row.read) +
+                ": " + meaning(setting, row.effect) + ". " +
+                (setting.flag ? std::string("Write 1 to switch it on, or 0 to switch it off.")
+                              : "The largest value that means anything here is " + number(INT32_MAX) +
+                                    "; write the value you want in plain digits, such as " +
+                                    number(setting.defaultValue) + " (the default)."));
+            continue;
+        }
         std::string warning = std::string(setting.key) + " = " + valueShown(*first) + at + " reads as " +
                               number(row.read) + ": " + meaning(setting, row.effect) + ".";
+        if (first->value.size() > readValueLength)
+            warning += " Windows reads only the first " + number(readValueLength) + " characters of a value.";
         std::string invisible = invisibleNote(first->value);
         if (!invisible.empty())
             warning += " " + invisible;
@@ -317,13 +362,52 @@ void checkLines(const std::vector<Section>& sections, Report* report) {
         const char* known = nullptr;
         for (const Setting& setting : settings)
             if (section.header && isSection(section, setting.section)) known = setting.section;
-        if (section.header && !known) {
+        const IniEntry* header = section.header;
+        size_t bracket = header ? header->name.find(u']') : std::u16string::npos;
+        const Setting* named = nullptr; // a known section before a ']' in the name
+        for (const Setting& setting : settings)
+            if (bracket != std::u16string::npos && sameName(header->name.substr(0, bracket), setting.section))
+                named = &setting;
+        if (header && !known && named) {
+            report->warnings.push_back(
+                "[" + shownText(header->name) + "]" +
+                (header->after.empty() ? "" : " " + shownText(header->after)) + " (line " +
+                number(header->line) +
+                "): Windows takes a section's name up to the last ] on its "
+                "line, so this header names a section \"" +
+                shownText(header->name) +
+                "\", which Tarrow does not know, and nothing under it is read. Write the header alone, as [" +
+                named->section + "], and put the note on a line of its own.");
+        } else if (header && !known) {
             std::string name = shownText(section.header->name);
             report->warnings.push_back(
                 sectionShown(section) + " (line " + number(section.header->line) +
                 ") is not a section Tarrow knows, so nothing under it is read. Did you mean [" +
                 nearestSection(name) + "]?" + (invisibleNote(section.header->name).empty() ? "" : " ") +
                 invisibleNote(section.header->name));
+        }
+        if (header && !header->after.empty()) {
+            const std::u16string& after = header->after;
+            size_t equals = after.find(u'=');
+            const Setting* setting = knownSetting(captured(after.substr(0, equals)));
+            std::string at = " (line " + number(header->line) + ")";
+            if (after[0] == u';' || after[0] == u'#') {
+                if (known)
+                    report->notes.push_back(sectionShown(section) + " " + shownText(after) + at +
+                                            ": Windows reads nothing after a header's ], so the note does no "
+                                            "harm; it is clearer on a line of its own.");
+            } else if (setting) {
+                const Row& row = report->rows[setting - settings];
+                report->warnings.push_back(
+                    shownText(after) + at + " stands on the line of the header " + sectionShown(section) +
+                    ", after its ], where Windows reads nothing, so Tarrow uses " + number(row.read) + " (" +
+                    rowWhere(row) + "). Move it to a line of its own below " + sectionShown(section) + ".");
+            } else {
+                report->warnings.push_back(shownText(after) + at + " follows the header " +
+                                           sectionShown(section) +
+                                           " on its line, where Windows reads nothing, so it does nothing. "
+                                           "Put it on a line of its own, or delete it.");
+            }
         }
         for (const IniEntry* entry : section.keys) {
             if (isNote(*entry)) continue;
@@ -403,9 +487,27 @@ void checkTogether(Report* report) {
     });
     auto sound = [&](const Setting& setting) { return !misread[&setting - settings]; };
 
+    // What each range serves: the add range the four categories other than living horses, the
+    // horses' add range the horses; the deletion ranges every category.
+    bool horsesKept = effect.trackLivingHorses;
+    bool othersKept =
+        effect.trackVehicles || effect.trackWeapons || effect.trackCorpses || effect.trackObjects;
+    if (!horsesKept && !othersKept) {
+        std::string keys;
+        for (const Setting& setting : settings)
+            if (isCategory(setting)) keys += std::string(keys.empty() ? "" : ", ") + setting.key;
+        report->warnings.push_back("Every category is off (" + keys +
+                                   "), so Tarrow keeps nothing at all and only counts frames. Set the "
+                                   "ones you want kept to 1.");
+        return;
+    }
+    auto used = [&](const Setting& range) {
+        return &range == &horseAdd ? horsesKept : &range == &add ? othersKept : true;
+    };
+
     for (const Setting* range : {&add, &horseAdd, &town, &wild}) {
         int32_t value = effect.*range->value;
-        if (value > 0 || !sound(*range)) continue;
+        if (value > 0 || !sound(*range) || !used(*range)) continue;
         report->warnings.push_back(std::string(range->key) + " is " + number(value) + ": " +
                                    meaning(*range, value) + ". Set it above 0; the default is " +
                                    number(range->defaultValue) + ".");
@@ -415,28 +517,64 @@ void checkTogether(Report* report) {
         const Setting* deletionRange;
         const char* where;
     };
+    // An add range above the deletion range's floor: the governor walks the live range below it, after
+    // a poor stretch for a while, and within its dip every few seconds even at a good frame rate.
+    struct Churn {
+        std::vector<std::string> keys;
+        bool dips = false;
+    };
+    Churn churnOf[2];
     for (const Pair& pair :
          {Pair{&add, &town, "in a town, a thing"}, Pair{&add, &wild, "outside towns, a thing"},
           Pair{&horseAdd, &wild, "a living horse"}}) {
         int32_t adding = effect.*pair.addRange->value, deleting = effect.*pair.deletionRange->value;
-        if (adding <= deleting || deleting <= 0 || adding <= 0) continue;
+        if (deleting <= 0 || adding <= 0 || !used(*pair.addRange)) continue;
         if (!sound(*pair.addRange) || !sound(*pair.deletionRange)) continue;
-        report->warnings.push_back(std::string(pair.addRange->key) + " (" + number(adding) + ") is above " +
-                                   pair.deletionRange->key + " (" + number(deleting) + "): " + pair.where +
-                                   " between " + number(deleting) + " and " + number(adding) +
-                                   " away is kept and handed back again, over and over. Set " +
-                                   pair.addRange->key + " to " + number(deleting) + " or less, or " +
-                                   pair.deletionRange->key + " to " + number(adding) + " or more.");
+        if (adding > deleting) {
+            report->warnings.push_back(std::string(pair.addRange->key) + " (" + number(adding) +
+                                       ") is above " + pair.deletionRange->key + " (" + number(deleting) +
+                                       "): " + pair.where + " between " + number(deleting) + " and " +
+                                       number(adding) +
+                                       " away is kept and handed back again, over and over. Set " +
+                                       pair.addRange->key + " to " + number(deleting) + " or less, or " +
+                                       pair.deletionRange->key + " to " + number(adding) + " or more.");
+        } else if (effect.governorEnabled && adding > deletionRangeFloor) {
+            Churn& churn = churnOf[pair.addRange == &add ? 0 : 1];
+            churn.keys.push_back(std::string(pair.deletionRange->key) + " (" + number(deleting) + ")");
+            churn.dips = churn.dips || adding > deleting - rangeDipAtGoodFrameRate;
+        }
     }
-    if (!effect.governorEnabled || !sound(fps) || !sound(governor)) return;
+    for (const Setting* range : {&add, &horseAdd}) {
+        const Churn& churn = churnOf[range == &add ? 0 : 1];
+        if (churn.keys.empty()) continue;
+        int32_t adding = effect.*range->value;
+        std::string ranges = churn.keys[0] + (churn.keys.size() > 1 ? " and " + churn.keys[1] : "");
+        std::string things = range == &add ? "things" : "living horses";
+        report->warnings.push_back(
+            std::string(range->key) + " is " + number(adding) + ", above " + number(deletionRangeFloor) +
+            ". When the frame rate drops, Tarrow shrinks " + ranges + " toward " +
+            number(deletionRangeFloor) + " and grows " + (churn.keys.size() > 1 ? "them" : "it") +
+            " back slowly, so after a poor stretch " + things + " between " + number(deletionRangeFloor) +
+            " and " + number(adding) +
+            " away are kept and handed back again, over and over, until the range has grown back." +
+            (churn.dips
+                 ? " Even at a good frame rate the ranges dip by up to " + number(rangeDipAtGoodFrameRate) +
+                       " every few seconds, which is enough to do the same at the edge of " + number(adding) +
+                       "."
+                 : "") +
+            " Set " + range->key + " to " + number(deletionRangeFloor) + " or less, or " + governor.key +
+            "=0 if you would rather Tarrow never backed off.");
+    }
+    if (!effect.governorEnabled) return;
     int32_t lowest = effect.lowestAcceptableFps;
-    if (lowest <= 0)
+    if (lowest <= 0 && sound(fps))
         report->warnings.push_back(std::string(fps.key) + " is " + number(lowest) + ": " +
                                    meaning(fps, lowest) + ". Set it to the frame rate you accept, such as " +
                                    number(fps.defaultValue) + ", or set " + governor.key +
                                    "=0 if you want Tarrow never to back off.");
     // A second counts as good only with more frames than this; a game held at 60 by V-Sync or a cap
-    // draws 60 at most, so 60 is almost never good there. 60 is the commonest cap.
+    // draws 60 at most, so 60 is almost never good there. 60 is the commonest cap. Judged on what the
+    // plugin reads, however the value is written.
     const int32_t commonFrameCap = 60;
     if (lowest >= commonFrameCap)
         report->warnings.push_back(
@@ -457,7 +595,9 @@ void checkTogether(Report* report) {
 Report checkSettings(const char* readPath, const std::string& bytes) {
     Report report;
     loadSharedState(readPath); // the plugin's own load sequence gives the effect of each value
-    std::vector<IniEntry> entries = readIniEntries(bytes);
+    // Windows reads UTF-8 without its mark byte by byte; the player wrote, and sees, the letters.
+    bool utf8 = utf8WithoutMark(bytes);
+    std::vector<IniEntry> entries = readIniEntries(bytes, utf8);
     std::vector<Section> sections = sectionsOf(entries);
 
     for (const Setting& setting : settings) {
@@ -488,12 +628,23 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
         report.rows.push_back(row);
     }
 
+    bool anyFromFile = false;
+    for (const Row& row : report.rows)
+        anyFromFile = anyFromFile || row.source == Source::File;
+    if (isRichText(bytes)) {
+        // Its codes would bring a warning a line, none of them to the point.
+        report.warnings.push_back(
+            std::string("This file is saved in rich-text format, as WordPad saves a document, not as plain "
+                        "text. Tarrow reads its lines as they are, formatting codes and all, so ") +
+            (anyFromFile ? "only the values marked as from the file above are read"
+                         : "it reads no setting from it and uses every default") +
+            ". Open it in Notepad and write the settings as plain text, or in WordPad save it again as "
+            "\"Text Document\".");
+        return report;
+    }
     std::string notText = notTextReason(bytes);
     if (!notText.empty()) {
         // Its "lines" would bring a warning each, none of them to the point.
-        bool anyFromFile = false;
-        for (const Row& row : report.rows)
-            anyFromFile = anyFromFile || row.source == Source::File;
         bool utf16 = notText.find("UTF-16") != std::string::npos;
         report.warnings.push_back(notText +
                                   (anyFromFile
@@ -502,6 +653,36 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
                                   (utf16 ? ". Open it in Notepad and save it again with the encoding UTF-8."
                                          : ". Put the KelmTarrow.ini from Tarrow's zip in its place."));
         return report;
+    }
+    if (utf8) {
+        const IniEntry* where = nullptr;
+        bool inSetting = false; // not in a note alone
+        for (const IniEntry& entry : entries) {
+            bool beyond = false;
+            for (char16_t unit : entry.name + entry.value + entry.after)
+                beyond = beyond || unit >= 0x80;
+            if (!beyond) continue;
+            // The line to show: the first whose reading it changes, else the first note.
+            if (!where || (!inSetting && !isNote(entry))) where = &entry;
+            if (!isNote(entry)) inSetting = true;
+        }
+        std::string text =
+            where ? shownText(where->header ? where->name
+                                            : where->name + (where->hasEquals ? u"=" + where->value : u""))
+                  : "";
+        std::string said =
+            "This file is saved as UTF-8 without the mark at its start that tells Windows so, and it "
+            "holds letters beyond plain ASCII" +
+            (where ? " (line " + number(where->line) + ": " + text + ")" : std::string()) +
+            ". Windows reads such a file in the ANSI code page, byte by byte, so each of those "
+            "letters reads as two or three others. ";
+        if (inSetting)
+            report.warnings.push_back(said +
+                                      "In a name or a value that changes what Tarrow reads. Keep the file in "
+                                      "plain ASCII, or save it in Notepad with the encoding ANSI.");
+        else
+            report.notes.push_back(said + "In a note that does no harm; to be safe, keep notes in plain "
+                                          "ASCII, or save the file in Notepad with the encoding ANSI.");
     }
     checkValues(sections, &report);
     checkLines(sections, &report);

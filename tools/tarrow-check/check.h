@@ -25,14 +25,20 @@ struct IniEntry {
     bool hasEquals; // a key line with '='
     std::u16string name;
     std::u16string value; // after '=', as the reader captures it
+    std::u16string after; // a header's: the rest of its line after the last ']', which nothing reads
 };
 
 // Decodes the bytes as the reader does (byte-order marks for UTF-8, UTF-16LE and UTF-16BE, else
-// code page 1252) and keeps the headers and keys in file order; blank lines are dropped.
-std::vector<IniEntry> readIniEntries(const std::string& bytes);
+// code page 1252) and keeps the headers and keys in file order; blank lines are dropped. asUtf8:
+// decoded as UTF-8 with no mark, as the person who wrote them saw them.
+std::vector<IniEntry> readIniEntries(const std::string& bytes, bool asUtf8 = false);
 
 // Why the bytes are not a settings file that a person wrote, or "" when they are.
 std::string notTextReason(const std::string& bytes);
+// A rich-text file, as WordPad saves one.
+bool isRichText(const std::string& bytes);
+// UTF-8 with no byte-order mark that holds letters beyond ASCII: Windows reads it as code page 1252.
+bool utf8WithoutMark(const std::string& bytes);
 
 // Units as a player reads them: UTF-8, with each invisible or control character named in brackets
 // ("[no-break space]"), and a long text cut to a readable length.
@@ -43,6 +49,11 @@ std::string invisibleNote(const std::u16string& units);
 bool sameName(const std::u16string& name, const char* known);
 
 // ---- what the plugin makes of a file ----
+
+// How far below their ceilings both deletion ranges dip even at a steady good frame rate: the good
+// verdict lapses for up to a second every five or six, and while it does the ranges shrink by up to
+// a unit each 100 ms. tarrow-sim's GuideFigures test measures it against the governor.
+constexpr int32_t rangeDipAtGoodFrameRate = 10;
 
 enum class Source { File, MissingSection, MissingKey, EmptyValue };
 
@@ -72,6 +83,7 @@ struct Report {
     std::vector<std::string> warnings;
     Outcome outcome = Outcome::ReadsIt;
     bool otherFileBeside = false; // otherName: a KelmTarrow.ini lies beside the file
+    bool pathTooLong = false;     // the settings reader cannot open the file by its path
 };
 
 // The values at readPath (as the plugin names its file; a missing file gives every default) and
@@ -111,6 +123,11 @@ std::vector<FolderEntry> folderEntries(const std::string& folder);
 enum class ReadResult { Read, Locked, Failed };
 // The whole file; on failure, what the system said, in words, in *why.
 ReadResult readWholeFile(const std::string& path, std::string* bytes, std::string* why);
+
+// Whether Windows' settings reader can open a file by this full path: at most longestReaderPath
+// UTF-16 units on Windows (MAX_PATH with its NUL), any path on Linux.
+bool readerReaches(const std::string& fullPath);
+extern const size_t longestReaderPath;
 
 // Makes folder the current one, so that a relative name reaches what the plugin would reach there.
 bool enterFolder(const std::string& folder);

@@ -66,6 +66,12 @@ ReadResult readWholeFile(const std::string& path, std::string* bytes, std::strin
     return ok ? ReadResult::Read : ReadResult::Failed;
 }
 
+const size_t longestReaderPath = 0;
+
+bool readerReaches(const std::string&) {
+    return true;
+}
+
 bool enterFolder(const std::string& folder) {
     return folder.empty() || chdir(folder.c_str()) == 0;
 }

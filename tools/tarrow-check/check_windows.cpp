@@ -75,6 +75,14 @@ ReadResult readWholeFile(const std::string& path, std::string* bytes, std::strin
     }
 }
 
+// GetPrivateProfileIntA makes the relative name a full path in a buffer of MAX_PATH units, NUL
+// included; a longer path opens nothing, and every key gets its default (tested under Wine).
+const size_t longestReaderPath = MAX_PATH - 1;
+
+bool readerReaches(const std::string& fullPath) {
+    return wide(fullPath).size() <= longestReaderPath;
+}
+
 bool enterFolder(const std::string& folder) {
     return folder.empty() || SetCurrentDirectoryW(wideOf(folder).c_str());
 }

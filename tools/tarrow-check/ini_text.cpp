@@ -42,9 +42,9 @@ std::u16string captured(const std::u16string& text) {
 
 } // namespace
 
-std::vector<IniEntry> readIniEntries(const std::string& bytes) {
+std::vector<IniEntry> readIniEntries(const std::string& bytes, bool asUtf8) {
     std::vector<IniEntry> entries;
-    std::u16string units = decoded(bytes);
+    std::u16string units = decoded(asUtf8 ? "\xef\xbb\xbf" + bytes : bytes);
     int lineNumber = 1;
     size_t at = 0;
     while (at <= units.size()) {
@@ -56,11 +56,12 @@ std::vector<IniEntry> readIniEntries(const std::string& bytes) {
         while (first < line.size() && isProfileSpace(line[first]))
             ++first;
         if (first < line.size()) {
-            IniEntry entry{lineNumber, false, false, {}, {}};
+            IniEntry entry{lineNumber, false, false, {}, {}, {}};
             size_t close = line.rfind(u']');
             if (line[first] == u'[' && close != std::u16string::npos && close > first) {
                 entry.header = true; // the name runs to the line's last ']'
                 entry.name = captured(line.substr(first + 1, close - first - 1));
+                entry.after = captured(line.substr(close + 1));
             } else {
                 size_t equals = line.find(u'=', first);
                 entry.hasEquals = equals != std::u16string::npos;
@@ -179,21 +180,17 @@ std::string invisibleNote(const std::u16string& units) {
 
 std::string notTextReason(const std::string& bytes) {
     if (bytes.empty()) return "";
-    size_t nul = 0, nulAtOdd = 0, control = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == 0) {
-            ++nul;
-            if (i % 2 == 1) ++nulAtOdd;
-        } else if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7f) {
-            ++control;
-        }
-    }
     bool utf16Mark = bytes.size() >= 2 && ((bytes[0] == '\xff' && bytes[1] == '\xfe') ||
                                            (bytes[0] == '\xfe' && bytes[1] == '\xff'));
     if (utf16Mark) {
         std::u16string units = decoded(bytes);
         return units.find(u'\0') == std::u16string::npos ? "" : "This file holds bytes that no text has";
+    }
+    size_t nul = 0, nulAtOdd = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\0') continue;
+        ++nul;
+        if (i % 2 == 1) ++nulAtOdd;
     }
     if (nul == bytes.size())
         return "This file holds nothing but NUL bytes, as a save cut short by a crash leaves";
@@ -201,8 +198,38 @@ std::string notTextReason(const std::string& bytes) {
     if (nul > 0 && pairs > 0 && (nulAtOdd * 10 >= pairs * 9 || (nul - nulAtOdd) * 10 >= pairs * 9))
         return "This file is saved as UTF-16 (\"Unicode\") without the mark at its start that tells "
                "Windows so, so Windows reads it as plain text, which it is not";
-    if (nul > 0 || control * 100 > bytes.size()) return "This file holds bytes that no text has";
+    // A program, an archive or a picture gives itself away in its first bytes, whatever its length;
+    // a stray byte further on is one a text editor left, and the reader reads past it.
+    const size_t head = 16;
+    for (size_t i = 0; i < bytes.size() && i < head; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0 || ((byte < 0x20 || byte == 0x7f) && !isProfileSpace(byte)))
+            return "This file holds bytes that no text has";
+    }
     return "";
+}
+
+bool isRichText(const std::string& bytes) {
+    return bytes.compare(0, 5, "{\\rtf") == 0;
+}
+
+bool utf8WithoutMark(const std::string& bytes) {
+    if (bytes.compare(0, 3, "\xef\xbb\xbf") == 0) return false;
+    bool beyondAscii = false;
+    for (size_t i = 0; i < bytes.size();) {
+        unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        size_t more = lead < 0x80                   ? 0
+                      : lead >= 0xc2 && lead < 0xe0 ? 1
+                      : lead >= 0xe0 && lead < 0xf0 ? 2
+                      : lead >= 0xf0 && lead < 0xf5 ? 3
+                                                    : 9;
+        if (more == 9 || i + more >= bytes.size()) return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xc0) != 0x80) return false;
+        beyondAscii = beyondAscii || more > 0;
+        i += more + 1;
+    }
+    return beyondAscii;
 }
 
 bool sameName(const std::u16string& name, const char* known) {

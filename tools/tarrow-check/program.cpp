@@ -2,6 +2,8 @@
 #include <getopt.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "check.h"
 #include "host/profile_reader.h"
 
@@ -74,18 +76,78 @@ std::string stem(const std::string& name) {
     return name.substr(0, name.rfind('.'));
 }
 
+// KelmTarrow.ini.lnk, which Explorer shows as "KelmTarrow.ini", with an arrow on its icon.
+bool isShortcut(const FolderEntry& entry, const std::string& expected) {
+    return !entry.folder && sameFileName(entry.name, expected + ".lnk", true);
+}
+
 // A file that a player may have meant for the settings: KelmTarrow.ini.txt, KelmTarrow.txt,
 // KelmTarrow (1).ini, KelmTarrow - Copy.ini, a bare KelmTarrow.
 bool nearMiss(const FolderEntry& entry, const std::string& expected) {
     if (entry.folder || sameFileName(entry.name, expected, namesIgnoreCase)) return false;
+    if (isShortcut(entry, expected)) return false;
     if (!startsWith(entry.name, stem(expected))) return false;
     std::string rest = entry.name.substr(stem(expected).size());
     return rest.empty() || endsWith(rest, ".ini") || endsWith(rest, ".txt");
 }
 
-// KelmTarrow.asi, or a renamed copy of it: KelmTarrow - Copy.asi, KelmTarrow (1).asi.
-bool pluginCopy(const FolderEntry& entry) {
-    return !entry.folder && startsWith(entry.name, stem(pluginFile)) && endsWith(entry.name, ".asi");
+// The string value of key in a version resource: UTF-16 units, the key, the NUL units that end it
+// and pad it to a 4-byte boundary, then the value and its NUL. Empty when the bytes have no such key.
+std::string versionString(const std::string& bytes, const char* key) {
+    std::string wanted;
+    for (const char* c = key; *c; ++c)
+        wanted += std::string(1, *c) + '\0';
+    for (size_t at = bytes.find(wanted); at != std::string::npos; at = bytes.find(wanted, at + 1)) {
+        size_t value = at + wanted.size();
+        while (value + 1 < bytes.size() && bytes[value] == '\0' && bytes[value + 1] == '\0')
+            value += 2;
+        std::string text;
+        for (; value + 1 < bytes.size() && bytes[value + 1] == '\0' && bytes[value] > ' '; value += 2)
+            text += bytes[value];
+        if (!text.empty()) return text;
+    }
+    return "";
+}
+
+// The FileVersion of a plugin's version resource as numbers (0.1.0 as {0, 1, 0}); none if it has none.
+std::vector<int> pluginVersion(const std::string& path) {
+    std::string bytes, why;
+    std::vector<int> numbers;
+    if (readWholeFile(path, &bytes, &why) != ReadResult::Read) return numbers;
+    std::string text = versionString(bytes, "FileVersion");
+    int number = -1;
+    for (char c : text + ".") {
+        if (c >= '0' && c <= '9') {
+            if (number < 100000) number = (number < 0 ? 0 : number * 10) + (c - '0');
+        } else if (number >= 0) {
+            numbers.push_back(number);
+            number = -1;
+        }
+    }
+    return numbers;
+}
+
+// What a .asi is, as far as the check can tell.
+enum class PluginKind { Tarrow, Other, Unknown };
+
+PluginKind pluginKind(const std::string& path) {
+    std::string bytes, why;
+    if (readWholeFile(path, &bytes, &why) != ReadResult::Read) return PluginKind::Unknown;
+    std::string product = versionString(bytes, "ProductName");
+    if (product.empty()) return PluginKind::Unknown;
+    // The version resource that cmake/version.rc.in gives the plugin.
+    return product == "Tarrow" && sameFileName(versionString(bytes, "OriginalFilename"), pluginFile, true)
+               ? PluginKind::Tarrow
+               : PluginKind::Other;
+}
+
+// A copy of Tarrow: a .asi whose version resource says so, whatever its name, or one named as
+// Tarrow's (KelmTarrow.asi, KelmTarrow - Copy.asi, KelmTarrow (1).asi) that has no resource to say.
+bool pluginCopy(const std::string& folder, const FolderEntry& entry) {
+    if (entry.folder || !endsWith(entry.name, ".asi")) return false;
+    PluginKind kind = pluginKind(folder + entry.name);
+    return kind == PluginKind::Tarrow ||
+           (kind == PluginKind::Unknown && startsWith(entry.name, stem(pluginFile)));
 }
 
 // ---- printing ----
@@ -103,6 +165,24 @@ void wrapped(std::string* out, const std::string& lead, const std::string& text)
         std::string word = text.substr(at, end - at);
         at = end + 1;
         if (word.empty()) continue;
+        // A word wider than a line, as a long path is: broken after a separator, as much on each
+        // line as fits, else where the line ends.
+        while (indent.size() + word.size() > width) {
+            size_t used = line.size() + (lineHasWord ? 1 : 0);
+            size_t room = used < width ? width - used : 0;
+            size_t cut = 0;
+            for (size_t i = 0; i < word.size() && i < room; ++i)
+                if (isSeparator(word[i])) cut = i + 1;
+            if (cut == 0 && !lineHasWord) cut = room;
+            if (cut > 0) {
+                if (lineHasWord) line += ' ';
+                line += word.substr(0, cut);
+                word = word.substr(cut);
+            }
+            *out += line + "\n";
+            line = indent;
+            lineHasWord = false;
+        }
         if (lineHasWord && line.size() + 1 + word.size() > width) {
             *out += line + "\n";
             line = indent;
@@ -115,7 +195,8 @@ void wrapped(std::string* out, const std::string& lead, const std::string& text)
     *out += line + "\n";
 }
 
-std::string sourceShown(const Row& row, bool fileFound) {
+std::string sourceShown(const Row& row, bool fileFound, bool pathTooLong) {
+    if (pathTooLong) return "default: path too long";
     switch (row.source) {
     case Source::File:
         return "line " + std::to_string(row.line);
@@ -159,8 +240,12 @@ std::string reportText(const std::string& shownPath, bool fileFound, const Repor
     std::string out = "Tarrow settings check " TARROW_VERSION "\n\n";
     wrapped(&out, "Settings file: ", shownPath + (fileFound ? "" : " (not found)"));
     out += "\n";
-    // Fits an 80-column window: the longest key, a value with its (on), and where it comes from.
-    const size_t keyWidth = 37, valueWidth = 10;
+    // Fits an 80-column window: the longest key, a value with its (on), and where it comes from. The
+    // value column widens for a value of many digits.
+    const size_t keyWidth = 36;
+    size_t valueWidth = 10;
+    for (const Row& row : report.rows)
+        valueWidth = std::max(valueWidth, std::to_string(row.read).size() + (row.setting->flag ? 6 : 1));
     out += "  " + padded("Setting", keyWidth) + padded("Value", valueWidth) + "Comes from\n";
     const char* section = "";
     for (const Row& row : report.rows) {
@@ -171,7 +256,7 @@ std::string reportText(const std::string& shownPath, bool fileFound, const Repor
         std::string value = std::to_string(row.read);
         if (row.setting->flag) value += row.effect ? " (on)" : " (off)";
         out += "  " + padded(row.setting->key, keyWidth) + padded(value, valueWidth) +
-               sourceShown(row, fileFound) + "\n";
+               sourceShown(row, fileFound, report.pathTooLong) + "\n";
         if (!row.remark.empty()) wrapped(&out, "      ", row.remark);
     }
     if (!report.notes.empty()) out += "\n";
@@ -203,11 +288,13 @@ std::string helpText() {
            "\n"
            "How to run it:\n"
            "  - put it in the game folder, beside KelmTarrow.ini, and double-click it; or\n"
-           "  - drag KelmTarrow.ini onto it; or\n"
+           "  - drag KelmTarrow.ini, or the game folder, onto it; or\n"
            "  - in a command window in the game folder: " +
            run +
            " [FILE]\n"
-           "Without FILE it reads KelmTarrow.ini in the current folder, as Tarrow does.\n"
+           "Without FILE it reads KelmTarrow.ini in the current folder: the folder the\n"
+           "command window is in, or the check's own folder when you double-click it.\n"
+           "Tarrow reads the one in the game folder, the folder that holds RDR2.exe.\n"
            "\n"
            "It prints each setting with the value Tarrow will use and where that value\n"
            "comes from (the file, or the default), then a warning for each thing that\n"
@@ -247,10 +334,14 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
         for (const FolderEntry& entry : beside)
             if (!entry.folder && sameFileName(entry.name, expected, namesIgnoreCase))
                 report->otherFileBeside = true;
-        report->warnings.push_back("This file is named " + fileName +
-                                   ", but Tarrow reads only a file named " + expected +
-                                   ", so it does not use the values above. Rename the file to " + expected +
-                                   " (in Explorer, turn on View > File name extensions first).");
+        // Renamed onto the KelmTarrow.ini beside it, it would replace that file.
+        report->warnings.push_back(
+            "This file is named " + fileName + ", but Tarrow reads only a file named " + expected +
+            ", so it does not use the values above. " +
+            (report->otherFileBeside
+                 ? "It reads the " + expected + " beside it: make your changes there instead."
+                 : "Rename the file to " + expected +
+                       " (in Explorer, turn on View > File name extensions first)."));
     } else {
         for (const FolderEntry& entry : beside) {
             if (!nearMiss(entry, expected)) continue;
@@ -268,14 +359,63 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
             }
         }
     }
-    if (!fileFound && !nearMissNamed)
+    // The zip's folder unpacked inside the game folder: Tarrow's files one folder too deep.
+    // A folder below this one that holds Tarrow's files: the plugin (the loader does not look
+    // there), or the settings file (Tarrow reads only the game folder's, even when the loader
+    // finds the plugin in scripts or plugins).
+    std::string deeper, deeperSettings;
+    for (const FolderEntry& entry : beside) {
+        if (!entry.folder) continue;
+        bool plugins = false;
+        for (const char* sub : pluginFolders)
+            plugins = plugins || sameFileName(entry.name, sub, true);
+        std::string inside = folder + entry.name + folderSeparator;
+        for (const FolderEntry& file : folderEntries(inside)) {
+            bool settings = !file.folder && sameFileName(file.name, expected, true);
+            if (settings && deeperSettings.empty()) deeperSettings = entry.name;
+            if (!plugins && deeper.empty() && (settings || pluginCopy(inside, file))) deeper = entry.name;
+        }
+    }
+    bool shortcut = false;
+    for (const FolderEntry& entry : beside)
+        shortcut = shortcut || isShortcut(entry, expected);
+    if (!fileFound && shortcut)
+        report->warnings.push_back(
+            "There is no " + expected + " in " + where + ", only a shortcut to one, " + expected +
+            ".lnk, which Explorer shows as " + expected +
+            " with an arrow on its icon. Tarrow cannot follow a shortcut, so it uses every "
+            "default. Copy the file itself into " +
+            where + ".");
+    else if (!fileFound && !nearMissNamed && !deeperSettings.empty() && has(gameProgram))
+        report->warnings.push_back(
+            "There is no " + expected + " in the game folder " + where +
+            ", so Tarrow uses every default. The folder " + deeperSettings + " below it holds " + expected +
+            ", one folder too deep: Tarrow reads only the game folder's. Move it up from " + deeperSettings +
+            " into " + where + ", beside " + gameProgram + ".");
+    else if (!fileFound && !nearMissNamed)
         report->warnings.push_back("There is no " + expected + " in " + where +
                                    ", so Tarrow uses every default. If you want other values, put " +
                                    expected + " in the game folder, beside " + gameProgram + ".");
 
     if (!has(gameProgram)) {
-        // Whatever else the folder holds, the game does not start here, so nothing else here matters.
+        std::string parent = folderOf(where);
+        bool parentIsGame = false;
+        for (const FolderEntry& entry : folderEntries(parent))
+            parentIsGame = parentIsGame || (!entry.folder && sameFileName(entry.name, gameProgram, true));
         settle(Outcome::NotGameFolder);
+        if (parentIsGame && !parent.empty()) {
+            std::string files;
+            for (const char* name : {pluginFile, expected.c_str()})
+                if (has(name)) files += std::string(files.empty() ? "" : " and ") + name;
+            report->warnings.push_back("This folder lies inside the game folder, " + folderShown(parent) +
+                                       ", one folder too deep: the "
+                                       "game loads Tarrow, and Tarrow reads " +
+                                       expected + ", only in the game folder itself. Move " +
+                                       (files.empty() ? "Tarrow's files" : files) + " from " + where +
+                                       " up into " + folderShown(parent) + ", beside " + gameProgram + ".");
+            return;
+        }
+        // Whatever else the folder holds, the game does not start here, so nothing else here matters.
         report->warnings.push_back(std::string("There is no ") + gameProgram + " in " + where +
                                    ", so this is not the game folder. Tarrow reads " + expected +
                                    " only in the game folder, the one that holds " + gameProgram + ". Keep " +
@@ -287,7 +427,7 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
         report->warnings.push_back(
             std::string("There is no ") + scriptHostFile + " in the game folder. " +
             "Without Script Hook RDR2 the game does not load Tarrow at all. Install it first: copy " +
-            scriptHostFile + " and " + packageLoader +
+            scriptHostFile + (has(packageLoader) ? std::string() : std::string(" and ") + packageLoader) +
             " from the Script Hook RDR2 package into the game folder.");
     }
     if (!has(packageLoader)) {
@@ -316,23 +456,42 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
     // Every copy of the plugin that a loader finds: in the game folder, then in its plugin folders.
     std::vector<std::string> copies;
     for (const FolderEntry& entry : beside)
-        if (pluginCopy(entry)) copies.push_back(entry.name);
+        if (pluginCopy(folder, entry)) copies.push_back(entry.name);
     for (const char* sub : pluginFolders)
         for (const FolderEntry& entry : beside)
-            if (entry.folder && sameFileName(entry.name, sub, true))
-                for (const FolderEntry& inside : folderEntries(folder + entry.name + folderSeparator))
-                    if (pluginCopy(inside)) copies.push_back(entry.name + folderSeparator + inside.name);
+            if (entry.folder && sameFileName(entry.name, sub, true)) {
+                std::string inside = folder + entry.name + folderSeparator;
+                for (const FolderEntry& file : folderEntries(inside))
+                    if (pluginCopy(inside, file)) copies.push_back(entry.name + folderSeparator + file.name);
+            }
     if (copies.empty()) {
         settle(Outcome::NotInstalled);
-        report->warnings.push_back(std::string("There is no ") + pluginFile +
-                                   " in the game folder, so Tarrow is not installed here. Copy " +
-                                   pluginFile + " from Tarrow's zip into " + where + ", beside " +
-                                   gameProgram + ".");
+        report->warnings.push_back(
+            std::string("There is no ") + pluginFile +
+            " in the game folder, so Tarrow is not installed here. " +
+            (deeper.empty()
+                 ? "Copy " + std::string(pluginFile) + " from Tarrow's zip into " + where
+                 : "The folder " + deeper + " below it holds Tarrow's files, one folder too deep: move " +
+                       pluginFile + " up from " + deeper + " into " + where) +
+            ", beside " + gameProgram + ".");
         return;
     }
-    size_t kept = 0; // KelmTarrow.asi in the game folder, if it is there
-    for (size_t i = 0; i < copies.size(); ++i)
-        if (sameFileName(copies[i], pluginFile, true)) kept = i;
+    // The copy to keep: the newest version, and of those KelmTarrow.asi in the game folder.
+    std::vector<std::vector<int>> versions;
+    versions.reserve(copies.size());
+    for (const std::string& copy : copies)
+        versions.push_back(pluginVersion(folder + copy));
+    size_t kept = 0;
+    for (size_t i = 1; i < copies.size(); ++i)
+        if (versions[i] > versions[kept] ||
+            (versions[i] == versions[kept] && sameFileName(copies[i], pluginFile, true)))
+            kept = i;
+    if (copies.size() == 1 && !sameFileName(copies[0].substr(folderOf(copies[0]).size()), pluginFile, true))
+        report->notes.push_back(
+            "Tarrow is installed as " + copies[0] +
+            ". The ASI loader loads every .asi file whatever its name, so that works as " + pluginFile +
+            " would. Keep it the only copy: a second one, under any name, "
+            "makes Tarrow run twice.");
     for (size_t i = 0; i < copies.size(); ++i) {
         if (i == kept) continue;
         report->warnings.push_back("There is another copy of Tarrow: " + copies[i] +
@@ -340,6 +499,37 @@ void checkPlace(const std::string& folder, const std::string& fileName, bool fil
                                    "times the cost, for nothing. Delete " +
                                    copies[i] + " and keep " + copies[kept] + ".");
     }
+}
+
+// UTF-16 units of UTF-8 text, as Windows counts a path's length.
+size_t utf16Length(const std::string& text) {
+    size_t units = 0;
+    for (unsigned char c : text)
+        units += (c & 0xc0) == 0x80 ? 0 : c >= 0xf0 ? 2 : 1;
+    return units;
+}
+
+// What a file given to the check is, when it is plainly not a settings file; "" when it may be one.
+std::string whatFileIs(const std::string& path, const std::string& name) {
+    if (endsWith(name, ".asi")) {
+        PluginKind kind = pluginKind(path);
+        return kind == PluginKind::Tarrow ||
+                       (kind == PluginKind::Unknown && startsWith(name, stem(pluginFile)))
+                   ? "Tarrow's plugin itself"
+                   : "a plugin that the ASI loader loads";
+    }
+    if (sameFileName(name, gameProgram, true)) return "the game's own program";
+    if (sameFileName(name, scriptHostFile, true)) return "Script Hook RDR2, which runs the game's plugins";
+    if (sameFileName(name, packageLoader, true)) return "the ASI loader of the Script Hook RDR2 package";
+    if (sameFileName(name, programName, true)) return "this check itself";
+    if (sameFileName(name, "GUIDE.txt", true)) return "Tarrow's guide";
+    if (endsWith(name, ".exe")) return "a program";
+    if (endsWith(name, ".dll")) return "a library (DLL) that programs load";
+    if (endsWith(name, ".lnk")) return "a shortcut, which Tarrow cannot follow";
+    if (endsWith(name, ".html") || endsWith(name, ".htm")) return "a web page";
+    for (const char* archive : {".zip", ".7z", ".rar"})
+        if (endsWith(name, archive)) return "an archive";
+    return "";
 }
 
 } // namespace
@@ -405,6 +595,48 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::string fileName = full.substr(folder.size());
 
     PathKind kind = pathKind(full);
+    if (kind == PathKind::Folder && given) {
+        // A game folder dropped on the check: its settings file.
+        folder = full + (isSeparator(full.back()) ? "" : folderSeparator);
+        full = folder + expected;
+        fileName = expected;
+        kind = pathKind(full);
+        given = false;
+    }
+    std::string what = given && kind == PathKind::File ? whatFileIs(full, fileName) : "";
+    // A file that is not the settings file gets one message: what it is, and where the settings
+    // file is. Nothing is said about changing the file itself.
+    auto notSettingsFile = [&](const std::string& what) {
+        bool settingsBeside = pathKind(folder + expected) == PathKind::File;
+        bool gameFolder = pathKind(folder + gameProgram) == PathKind::File;
+        std::string where = gameFolder ? "the game folder, " + folderShown(folder) : folderShown(folder);
+        return cannot(fileName + " is " + what + ", not the settings file. Tarrow's settings file is " +
+                      expected + ", in the game folder, beside " + gameProgram + ". " +
+                      (settingsBeside
+                           ? "There is one in " + where +
+                                 ": drag that one onto the check. "
+                                 "With file name extensions hidden, both show as " +
+                                 stem(expected) +
+                                 "; the settings file is the one whose type is \"Configuration settings\"."
+                           : "There is none in " + where +
+                                 ", so Tarrow uses every default there. To change "
+                                 "a setting, copy " +
+                                 expected + " from Tarrow's zip beside " + gameProgram + "."));
+    };
+    if (!what.empty()) return notSettingsFile(what);
+    if (!given && kind == PathKind::Missing) {
+        // Run from inside the zip, the check is alone in a folder of its own.
+        std::vector<FolderEntry> entries = folderEntries(folder);
+        bool alone = !entries.empty();
+        for (const FolderEntry& entry : entries)
+            alone = alone && !entry.folder && sameFileName(entry.name, programName, true);
+        if (alone)
+            return cannot("the check is alone in " + folderShown(folder) +
+                          ", as when it is run from inside Tarrow's zip. It reads the " + expected +
+                          " of the folder it runs in: copy it into the game folder, the one that holds " +
+                          gameProgram + ", and run it there, or drag the game folder's " + expected +
+                          " onto it.");
+    }
     if (kind == PathKind::Folder && !given)
         return cannot(full +
                       " is a folder, not a settings file. Tarrow cannot read a folder, so it uses every "
@@ -434,7 +666,30 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
                       "reads only " +
                       expected + ", so it does not use this file. Rename it to " + expected +
                       " and run the check again.");
-    Report report = checkSettings(reader.c_str(), bytes);
+    bool reaches = kind != PathKind::File || readerReaches(full);
+    Report report = checkSettings(reader.c_str(), reaches ? bytes : "");
+    if (!reaches) {
+        report.pathTooLong = true;
+        report.warnings.push_back("The path of this file is " + std::to_string(utf16Length(full)) +
+                                  " characters long, and Windows' settings reader opens a file only by a "
+                                  "path of at most " +
+                                  std::to_string(longestReaderPath) +
+                                  ", so Tarrow cannot read this file and uses every default. Move the game "
+                                  "folder to a place with a shorter path, such as a game library folder "
+                                  "near the root of a drive.");
+    }
+    // Another program's file, given by its name: not a near miss of Tarrow's, and none of Tarrow's
+    // sections in it.
+    if (reaches && given && !sameFileName(fileName, expected, true) &&
+        !startsWith(fileName, stem(expected))) {
+        bool tarrows = false;
+        for (const Row& row : report.rows)
+            tarrows = tarrows || row.source != Source::MissingSection;
+        if (!tarrows)
+            return notSettingsFile(notTextReason(bytes).empty()
+                                       ? "a file with none of Tarrow's sections in it"
+                                       : "a file that is not text");
+    }
     checkPlace(folder, fileName, kind == PathKind::File, &report);
     writeText(out, reportText(full, kind == PathKind::File, report));
     return report.warnings.empty() ? 0 : 1;

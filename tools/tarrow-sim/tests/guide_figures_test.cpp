@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 
+#include "check.h"
 #include "scenario_runs.h"
 #include "sim/whole_file.h"
 
@@ -234,6 +235,59 @@ TEST(GuideFigures, TheThreeDelays) {
         EXPECT_FIGURE(lapse[1], longestGood);
         EXPECT_FIGURE(lapse[2], period);
     }
+}
+
+// Units a second that both ranges grow by, net, at a steady frame rate that counts as good: the
+// good stretches and the verdict's lapses between them together, from a poor stretch's low until
+// the ceiling nears.
+double netGrowRate(int fps) {
+    std::string poor = std::to_string(fps / 2.0), good = std::to_string(fps);
+    std::vector<Sample> s =
+        samplesOf("duration 400\nfps 0 " + poor + "\nfps 200 " + poor + "\nfps 200 " + good + "\n",
+                  settingsWith(fps * 3 / 4));
+    double sxy = 0, sxx = 0, mt = 0, mr = 0;
+    std::vector<const Sample*> stretch;
+    for (const Sample& x : s)
+        if (x.time >= 203 && x.wildernessRange < ceiling - 100) stretch.push_back(&x);
+    for (const Sample* x : stretch) {
+        mt += x->time;
+        mr += x->wildernessRange;
+    }
+    mt /= static_cast<double>(stretch.size());
+    mr /= static_cast<double>(stretch.size());
+    for (const Sample* x : stretch) {
+        sxy += (x->time - mt) * (x->wildernessRange - mr);
+        sxx += (x->time - mt) * (x->time - mt);
+    }
+    EXPECT_GT(stretch.size(), 100u) << "no stretch to measure";
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+TEST(GuideFigures, HowFastTheRangesGrowNet) {
+    std::string guide = textOf(sourceDir + "/dist/GUIDE.txt");
+    std::vector<Figure> net = figuresIn(guide, "grow by about ([0-9.]+) a second net at 60 fps", "GUIDE.txt");
+    if (net.size() == 1) {
+        EXPECT_FIGURE(net[0], netGrowRate(60));
+    }
+}
+
+// The settings check warns of an add range within this dip of a deletion range: at a steady good frame
+// rate the verdict's lapses take both ranges down by up to rangeDipAtGoodFrameRate, never further.
+TEST(GuideFigures, TheRangesDipAtAGoodFrameRate) {
+    int deepest = 0;
+    for (int fps : {20, 30, 60, 144}) {
+        SCOPED_TRACE(std::to_string(fps) + " fps");
+        std::vector<Sample> s =
+            samplesOf("duration 60\nfps 0 " + std::to_string(fps) + "\n",
+                      "[PERFORMANCE]\nLowest_Acceptable_FPS=" + std::to_string(fps * 3 / 4) + "\n");
+        int dip = 0;
+        for (const Sample& x : s)
+            if (x.time > 3) dip = std::max(dip, 600 - x.wildernessRange);
+        EXPECT_LE(dip, tarrowcheck::rangeDipAtGoodFrameRate);
+        deepest = std::max(deepest, dip);
+    }
+    // Sampled every tenth of a second, the deepest point may be missed by a unit or so.
+    EXPECT_GE(deepest, tarrowcheck::rangeDipAtGoodFrameRate - 2);
 }
 
 // Older Notepad shows a file with bare LF line ends as one long line.
