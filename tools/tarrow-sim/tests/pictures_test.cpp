@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -107,9 +108,11 @@ TEST(TarrowSimChart, EachStripsKeyShowsTheColoursOfItsStrip) {
     Scenario scenario = scenarioFrom(busyRun);
     std::string svg = chartSvg(scenario, pictured(scenario));
     for (const char* strip : {"healthy", "world-ready"}) {
-        std::set<std::string> drawn = fills(group(svg, strip));
-        EXPECT_EQ(drawn.size(), 2u) << strip << ": the run should show it on and off";
-        EXPECT_EQ(fills(group(svg, std::string(strip) + "-key")), drawn) << strip;
+        std::set<std::string> drawn = fills(group(svg, strip)),
+                              key = fills(group(svg, std::string(strip) + "-key"));
+        EXPECT_GE(drawn.size(), 2u) << strip << ": the run should show it on and off";
+        EXPECT_TRUE(std::includes(key.begin(), key.end(), drawn.begin(), drawn.end())) << strip;
+        EXPECT_EQ(key.size(), std::string(strip) == "healthy" ? 3u : 2u) << strip << ": yes, no (and lapse)";
     }
 }
 
@@ -174,6 +177,24 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
             EXPECT_LE(label.x + half, right) << label.text;
             EXPECT_GE(label.y - 11, top) << label.text;
             EXPECT_LE(label.y, bottom) << label.text;
+        }
+    }
+}
+
+// A ring's label stands clear of a town's name where the ring passes through it.
+TEST(TarrowSimMap, RingLabelsStayClearOfTownNames) {
+    Scenario scenario = scenarioFrom("duration 2\npath 0 0 0\ntown Near 0 0 100\ntown Rhodes 0 560 30\n");
+    std::string svg = mapSvg(scenario, pictured(scenario));
+    std::vector<Text> names = texts(svg, "town-name"), labels = texts(svg, "ring-label");
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_EQ(labels.size(), 2u);
+    for (const Text& label : labels) {
+        double half = textWidth(label.text, 11) / 2;
+        for (const Text& name : names) {
+            double nameHalf = textWidth(name.text, 14) / 2;
+            bool apart = label.x + half <= name.x - nameHalf || name.x + nameHalf <= label.x - half ||
+                         label.y <= name.y - 14 || name.y <= label.y - 11;
+            EXPECT_TRUE(apart) << label.text << " at " << label.x << "," << label.y << " over " << name.text;
         }
     }
 }
