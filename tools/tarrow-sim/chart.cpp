@@ -150,7 +150,7 @@ struct Chart {
 
 } // namespace
 
-std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
+std::string chartSvg(const Scenario& scenario, const SimulationRun& run, const SimulationRun* scaleWith) {
     std::vector<sim::Phase> loadingPhases, guardPhases;
     for (const sim::Phase& phase : scenario.phases)
         (phase.guard ? guardPhases : loadingPhases).push_back(phase);
@@ -158,15 +158,21 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     Chart c;
     c.duration = scenario.duration;
 
-    double fpsHigh = set.lowestAcceptableFps + 10.0;
+    double fpsHigh = 0, rangeHigh = 0;
     int heldHigh = 1;
-    for (const Sample& s : run.samples) {
-        fpsHigh = std::max({fpsHigh, s.fps, static_cast<double>(s.fpsCounted)});
-        for (int k = 0; k < categoryCount; ++k)
-            heldHigh = std::max(heldHigh, s.held[k]);
+    for (const SimulationRun* scaled : {&run, scaleWith}) {
+        if (!scaled) continue;
+        const Settings& with = scaled->settings;
+        fpsHigh = std::max(fpsHigh, with.lowestAcceptableFps + 10.0);
+        for (const Sample& s : scaled->samples) {
+            fpsHigh = std::max({fpsHigh, s.fps, static_cast<double>(s.fpsCounted)});
+            for (int k = 0; k < categoryCount; ++k)
+                heldHigh = std::max(heldHigh, s.held[k]);
+        }
+        rangeHigh = std::max(rangeHigh, std::max({with.townCeiling, with.wildernessCeiling,
+                                                  static_cast<int>(deletionRangeFloor)}) *
+                                            1.12);
     }
-    double rangeHigh =
-        std::max({set.townCeiling, set.wildernessCeiling, static_cast<int>(deletionRangeFloor)}) * 1.12;
     Panel fps{72, 150, 0, ceil(fpsHigh * 1.1 / 10) * 10};
     const double healthyTop = 236, readyTop = 258, stripHeight = 16;
     Panel ranges{304, 150, 0, rangeHigh};

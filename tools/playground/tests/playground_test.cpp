@@ -253,6 +253,17 @@ TEST(PlaygroundLimits, ARideBeyondALimitIsRefusedWithIt) {
     }
 }
 
+// The slider's steps are round and fall on the end of an hour-long ride.
+TEST(PlaygroundEngine, TheSlidersStepIsRound) {
+    EXPECT_EQ(momentStrideFor(60, 100), 1u);
+    EXPECT_EQ(momentStrideFor(3600, 4630), 20u); // a stride of 11 rows would be needed: 2 s steps
+    for (double things : {445.0, 1000.0, 4630.0, 20000.0}) {
+        unsigned stride = momentStrideFor(3600, things);
+        EXPECT_LE((3600 * 10 + 1) * things / stride, 16e6 * 1.0001) << things;
+        EXPECT_EQ(36000 % stride, 0u) << things << ": " << stride;
+    }
+}
+
 // The C functions the page calls, natively: their JSON as the page reads it.
 TEST(PlaygroundEngine, AnswersThePageInJson) {
     std::string check = tarrowCheckSettings("[RANGE]\r\nAdd_To_Tracking_Range=3OO\r\n");

@@ -116,6 +116,23 @@ TEST(TarrowSimChart, EachStripsKeyShowsTheColoursOfItsStrip) {
     }
 }
 
+// Two runs of one ride with two settings files, charted on shared scales: the axes' numbers agree.
+TEST(TarrowSimChart, TwoRunsShareTheirScales) {
+    Scenario scenario = scenarioFrom(busyRun);
+    SimulationRun a = pictured(scenario);
+    SimulationRun b = pictured(
+        scenario, "[RANGE]\nDeletion_Range_Wilderness=2000\n[PERFORMANCE]\nLowest_Acceptable_FPS=90\n");
+    auto ticks = [](const std::string& svg) {
+        std::string numbers;
+        std::regex tick("text-anchor=\"end\" fill=\"#555\">([-0-9.]+)<");
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tick); it != std::sregex_iterator(); ++it)
+            numbers += (*it)[1].str() + " ";
+        return numbers;
+    };
+    EXPECT_NE(ticks(chartSvg(scenario, a)), ticks(chartSvg(scenario, b)));
+    EXPECT_EQ(ticks(chartSvg(scenario, a, &b)), ticks(chartSvg(scenario, b, &a)));
+}
+
 // With nothing held, every category's line is at 0: each must still be seen, so no two at one height.
 TEST(TarrowSimChart, LinesAtOneHeldCountStayApart) {
     Scenario scenario = scenarioFrom("duration 10\n");
