@@ -36,6 +36,30 @@ std::string rangeStory(const char* name, int ceiling, int Sample::*range, const 
     return out;
 }
 
+// The kind's name for many of them, as the map's legend calls them.
+const char* kindsWord(sim::ThingKind kind) {
+    switch (kind) {
+    case sim::ThingKind::LooseObject:
+        return "objects";
+    case sim::ThingKind::Landmark:
+        return "signs";
+    case sim::ThingKind::Weapon:
+        return "weapons";
+    case sim::ThingKind::Corpse:
+        return "corpses";
+    case sim::ThingKind::Horse:
+        return "horses";
+    case sim::ThingKind::Wagon:
+        return "wagons";
+    case sim::ThingKind::Person:
+        return "people";
+    case sim::ThingKind::PlayersHorse:
+    case sim::ThingKind::Count:
+        break;
+    }
+    return sim::thingKey(kind);
+}
+
 } // namespace
 
 std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRun& run) {
@@ -52,11 +76,14 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
         // From the stretches the chart's strip draws: the good verdict's lapses between counts apart
         // from the stretches judged poor.
         int lapses = 0, poorStretches = 0;
-        double lapsed = 0, longestLapse = 0, poor = 0, good = 0;
+        double lapsed = 0, longestLapse = 0, poor = 0, good = 0, firstCount = -1;
         const Stretch* longest = nullptr;
         for (const Stretch& stretch : verdictStretches(run)) {
             if (stretch.verdict == Verdict::Good) {
                 good += stretch.length();
+            } else if (stretch.verdict == Verdict::Lapse && stretch.from == 0 &&
+                       run.samples[0].fpsCounted == 0) {
+                firstCount = stretch.to; // no count yet: the wait for the first
             } else if (stretch.verdict == Verdict::Lapse) {
                 ++lapses;
                 lapsed += stretch.length();
@@ -86,6 +113,13 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
                 "was %.1f s, from %g s to %g s: nothing new was kept then.",
                 lowest, poorStretches, poor, longest->length(), longest->from, longest->to);
         lines.push_back(line);
+        if (firstCount > 1.5) {
+            line.clear();
+            appendf(line,
+                    "Tarrow's first count of the frame rate came at %g s: nothing new was kept before it.",
+                    firstCount);
+            lines.push_back(line);
+        }
         if (lapses > 0) {
             line.clear();
             appendf(line,
@@ -134,7 +168,7 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
         bool holds = claim.atLeast ? count >= claim.count : count <= claim.count;
         line.clear();
         appendf(line, "The ride shows %s %d %s %s: %d %s.", claim.atLeast ? "at least" : "at most",
-                claim.count, sim::thingKey(claim.kind), measured[static_cast<int>(claim.measure)], count,
+                claim.count, kindsWord(claim.kind), measured[static_cast<int>(claim.measure)], count,
                 holds ? (count == 1 ? "is" : "are") : "here, so it does not show what it says");
         lines.push_back(line);
     }

@@ -192,8 +192,9 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run, const S
             "until the count after that.");
     }
     if (set.governorEnabled)
-        notes.push_back("The good verdict lapses 5 s after it is given, until the next count (once a second) "
-                        "renews it: meanwhile (lapse) nothing new is kept.");
+        notes.push_back(
+            "The good verdict lapses 5 s after it is given, until the next count (once a second) "
+            "renews it; there is none before the first count. Meanwhile (lapse) nothing new is kept.");
     notes.push_back(
         "The kept counts are drawn a little apart, so that lines at the same count stay visible.");
     const double width = 1040, height = bottom + 74 + 16 * static_cast<double>(notes.size());

@@ -204,8 +204,15 @@ TEST(PlaygroundFigures, LapsesAreNoPoorStretches) {
     EXPECT_NE(lineStarting(steady, "The frame rate was judged good all along (above 30)"), nullptr);
     const std::string* lapses = lineStarting(steady, "The good verdict lapsed ");
     ASSERT_NE(lapses, nullptr);
-    // The first waits for the first count, at 1 s; a frame or two longer on the timeline's rows.
-    EXPECT_NE(lapses->find("at most 1.1 s at a time"), std::string::npos) << *lapses;
+    EXPECT_NE(lapses->find("at most 1.0 s at a time"), std::string::npos) << *lapses;
+
+    // A loading at the start holds up the first count: a wait, no lapse.
+    Scenario loads = exampleRide("town-and-trail.scn");
+    std::vector<std::string> loaded = runFigures(loads, runOf(loads, shipped, -1));
+    EXPECT_NE(lineStarting(loaded, "Tarrow's first count of the frame rate came at 10"), nullptr);
+    lapses = lineStarting(loaded, "The good verdict lapsed ");
+    ASSERT_NE(lapses, nullptr);
+    EXPECT_NE(lapses->find("at most 1.0 s at a time"), std::string::npos) << *lapses;
 
     Scenario drop = exampleRide("fps.scn");
     std::vector<std::string> dropped = runFigures(drop, runOf(drop, shipped, -1));
