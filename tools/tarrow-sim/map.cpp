@@ -184,7 +184,11 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     double mapWidth = (maxX - minX) * scale, mapHeight = (maxY - minY) * scale;
     auto sx = [&](double x) { return mapLeft + (x - minX) * scale; };
     auto sy = [&](double y) { return mapTop + (maxY - y) * scale; }; // north up
-    double width = mapLeft + std::max(mapWidth, 400.0) + legendWidth + 24;
+    // A wide map has its legend below it, its three groups side by side, so that no empty band
+    // is left under the map beside a tall legend.
+    const bool legendBelow = mapWidth > mapHeight * 1.5;
+    double width = legendBelow ? mapLeft + std::max(mapWidth, 3 * legendWidth) + 24
+                               : mapLeft + std::max(mapWidth, 400.0) + legendWidth + 24;
     std::string out; // the picture's body; its size is known once the legend is written
 
     appendf(out,
@@ -308,7 +312,18 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
             mapLeft, barY, bar * scale, mapLeft + bar * scale + 6, barY, bar);
 
     // The legend.
-    double lx = mapLeft + std::max(mapWidth, 400.0) + 24, ly = mapTop + 10;
+    const double legendTop = legendBelow ? mapTop + mapHeight + 56 : mapTop + 10;
+    double lx = legendBelow ? mapLeft : mapLeft + std::max(mapWidth, 400.0) + 24, ly = legendTop;
+    double legendBottom = ly;
+    auto nextGroup = [&] {
+        legendBottom = std::max(legendBottom, ly);
+        if (legendBelow) {
+            lx += legendWidth;
+            ly = legendTop;
+        } else {
+            ly += 10;
+        }
+    };
     auto headingLine = [&](const char* text) {
         appendf(out,
                 "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"#222\">%s</text>\n",
@@ -337,7 +352,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
             ly += 14;
         }
     }
-    ly += 10;
+    nextGroup();
     headingLine("Kind, by shape");
     const ThingKind kinds[] = {ThingKind::LooseObject, ThingKind::Landmark, ThingKind::Weapon,
                                ThingKind::Corpse,      ThingKind::Horse,    ThingKind::Wagon,
@@ -348,7 +363,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         mark(out, kinds[k], lx + 6, ly - 4, "#888", false);
         entry(kindLabels[k]);
     }
-    ly += 10;
+    nextGroup();
     headingLine("Around the player");
     appendf(out,
             "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"#f4d03f\" stroke=\"#111\" stroke-width=\"2\"/>",
@@ -384,7 +399,8 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         entry("town");
     }
 
-    double height = std::max({mapTop + mapHeight + 40, ly + 10, 600.0});
+    legendBottom = std::max(legendBottom, ly);
+    double height = std::max({mapTop + mapHeight + 40, legendBottom + 10, legendBelow ? 0.0 : 600.0});
     return svgStart(width, height) + out + "</svg>\n";
 }
 
