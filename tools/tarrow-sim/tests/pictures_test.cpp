@@ -198,6 +198,28 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
     }
 }
 
+// A wide map has its legend under it, with no tall empty band beside; a square one beside it.
+TEST(TarrowSimMap, AWideMapHasItsLegendBelow) {
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide" : "square");
+        Scenario scenario =
+            scenarioFrom(std::string("duration 2\npath 0 0 0\n") +
+                         (wide ? "map-area -1500 -200 1500 200\n" : "map-area -800 -800 800 800\n"));
+        std::string svg = mapSvg(scenario, pictured(scenario));
+        std::string frame = element(svg, "map-frame");
+        double bottom = attribute(frame, "y") + attribute(frame, "height");
+        double right = attribute(frame, "x") + attribute(frame, "width");
+        std::vector<Text> legend = texts(svg, "legend");
+        ASSERT_FALSE(legend.empty());
+        for (const Text& line : legend)
+            EXPECT_EQ(wide ? line.y > bottom : line.x > right, true) << line.text;
+        double height = atof(svg.substr(svg.find("height=\"") + 8).c_str());
+        if (wide) {
+            EXPECT_LT(height - bottom, 240) << "the picture ends soon after its legend";
+        }
+    }
+}
+
 // A ring's label stands clear of a town's name where the ring passes through it.
 TEST(TarrowSimMap, RingLabelsStayClearOfTownNames) {
     Scenario scenario = scenarioFrom("duration 2\npath 0 0 0\ntown Near 0 0 100\ntown Rhodes 0 560 30\n");
