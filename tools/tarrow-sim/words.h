@@ -6,8 +6,9 @@
 namespace tarrowsim {
 
 inline const char* fateWord(Fate fate) {
-    static const char* const words[] = {"not there yet",    "kept",      "handed back", "cleared by the game",
-                                        "near, never kept", "never near"}; // in Fate's order
+    static const char* const words[] = {"not there yet",       "kept",
+                                        "handed back",         "cleared by the game",
+                                        "near but never kept", "never near"}; // in Fate's order
     return words[static_cast<int>(fate)];
 }
 
