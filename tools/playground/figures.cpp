@@ -77,8 +77,9 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
         // from the stretches judged poor.
         int lapses = 0, poorStretches = 0;
         double lapsed = 0, longestLapse = 0, poor = 0, good = 0, firstCount = -1;
-        const Stretch* longest = nullptr;
-        for (const Stretch& stretch : verdictStretches(run)) {
+        const std::vector<Stretch> stretches = verdictStretches(run);
+        const Stretch* longest = nullptr; // of stretches
+        for (const Stretch& stretch : stretches) {
             if (stretch.verdict == Verdict::Good) {
                 good += stretch.length();
             } else if (stretch.verdict == Verdict::Lapse && stretch.from == 0 &&
