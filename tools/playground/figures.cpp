@@ -114,7 +114,9 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
                 "was %.1f s, from %g s to %g s: nothing new was kept then.",
                 lowest, poorStretches, poor, longest->length(), longest->from, longest->to);
         lines.push_back(line);
-        if (firstCount > 1.5) {
+        if (firstCount >= run.samples.back().time) {
+            lines.emplace_back("Tarrow made no count of the frame rate in the whole ride.");
+        } else if (firstCount > 1.5) {
             line.clear();
             appendf(line,
                     "Tarrow's first count of the frame rate came at %g s: nothing new was kept before it.",
@@ -168,9 +170,9 @@ std::vector<std::string> runFigures(const Scenario& scenario, const SimulationRu
         int count = player::claimCount(claim, scenario.entities, run.final);
         bool holds = claim.atLeast ? count >= claim.count : count <= claim.count;
         line.clear();
-        appendf(line, "The ride shows %s %d %s %s: %d %s.", claim.atLeast ? "at least" : "at most",
-                claim.count, kindsWord(claim.kind), measured[static_cast<int>(claim.measure)], count,
-                holds ? (count == 1 ? "is" : "are") : "here, so it does not show what it says");
+        appendf(line, "The ride claims %s %s, at %s %d. This run: %d%s.", kindsWord(claim.kind),
+                measured[static_cast<int>(claim.measure)], claim.atLeast ? "least" : "most", claim.count,
+                count, holds ? "" : ", so it does not show what it claims");
         lines.push_back(line);
     }
     return lines;

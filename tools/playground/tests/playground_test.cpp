@@ -202,6 +202,8 @@ TEST(PlaygroundFigures, LapsesAreNoPoorStretches) {
     Scenario road = scenarioFrom(textOf(sourceDir + "/tools/playground/rides/wagon-road.scn"));
     std::vector<std::string> steady = runFigures(road, runOf(road, shipped, -1));
     EXPECT_NE(lineStarting(steady, "The frame rate was judged good all along (above 30)"), nullptr);
+    EXPECT_NE(lineStarting(steady, "The ride claims wagons kept at some time, at least 32. This run: 36."),
+              nullptr);
     const std::string* lapses = lineStarting(steady, "The good verdict lapsed ");
     ASSERT_NE(lapses, nullptr);
     EXPECT_NE(lapses->find("at most 1.0 s at a time"), std::string::npos) << *lapses;
@@ -210,6 +212,10 @@ TEST(PlaygroundFigures, LapsesAreNoPoorStretches) {
     Scenario loads = exampleRide("town-and-trail.scn");
     std::vector<std::string> loaded = runFigures(loads, runOf(loads, shipped, -1));
     EXPECT_NE(lineStarting(loaded, "Tarrow's first count of the frame rate came at 10"), nullptr);
+    Scenario never = exampleRide("sleep.scn");
+    std::vector<std::string> uncounted = runFigures(never, runOf(never, shipped, -1));
+    EXPECT_NE(lineStarting(uncounted, "The frame rate was never judged good"), nullptr);
+    EXPECT_NE(lineStarting(uncounted, "Tarrow made no count of the frame rate in the whole ride."), nullptr);
     lapses = lineStarting(loaded, "The good verdict lapsed ");
     ASSERT_NE(lapses, nullptr);
     EXPECT_NE(lapses->find("at most 1.0 s at a time"), std::string::npos) << *lapses;
