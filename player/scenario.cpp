@@ -249,6 +249,12 @@ bool parseScenario(const std::string& text, const std::string& name, Scenario* s
             if (!numbers(1, 1, v) || !noMore(2)) return false;
             if (v[0] < 0) return p.fail("the unload's time must be 0 or later");
             scenario->unloadAt = v[0];
+        } else if (key == "expect") {
+            Claim claim;
+            std::string why;
+            if (!parseClaim(w, &claim, &why)) return p.fail(why);
+            claim.line = p.line;
+            scenario->claims.push_back(claim);
         } else if (key == "entity" || key == "scatter" || key == "along-path") {
             ThingKind kind;
             if (w.size() < 2 || !kindFromKey(w[1], &kind))

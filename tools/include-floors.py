@@ -19,7 +19,7 @@ FLOORS = [
     ("the stand-in host", ["sim/"]),
     ("the scenario player", ["player/"]),
     ("the pictures", ["tools/tarrow-sim/chart.", "tools/tarrow-sim/map.", "tools/tarrow-sim/svg.",
-                      "tools/tarrow-sim/run."]),
+                      "tools/tarrow-sim/run.", "tools/tarrow-sim/verdict.", "tools/tarrow-sim/words."]),
     ("the tools and runners", ["tools/", "runners/", "tests/", "bench/"]),
 ]
 

@@ -38,6 +38,8 @@ set_target_properties(tarrow-engine PROPERTIES SUFFIX ".js")
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page_sources ${playground_dir}/page/page.html ${playground_dir}/page/page.css ${playground_dir}/page/page.js
+    ${playground_dir}/page/settings.js ${playground_dir}/page/rides.js ${playground_dir}/page/runs.js
+    ${playground_dir}/page/links.js ${playground_dir}/page/start.js
     ${playground_dir}/page/worker.js ${CMAKE_CURRENT_SOURCE_DIR}/dist/KelmTarrow.ini
     ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/governor-off.ini)
 # No CONFIGURE_DEPENDS: `make playground` configures each time, and with it ninja would always have

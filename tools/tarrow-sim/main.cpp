@@ -15,11 +15,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "report.h"
 #include "player/scenario.h"
 #include "settings_file.h"
 #include "simulation.h"
+#include "words.h"
 
 using namespace tarrowsim;
 
@@ -198,12 +200,17 @@ int main(int argc, char** argv) {
         ++fates[static_cast<int>(story.fate())];
     printf("%s: %.1f s of game time in %d frames, %zu entities\n", scenario.name.c_str(), scenario.duration,
            run.frames, run.final.size());
-    printf(
-        "at the end: %d held, %d released, %d cleared by the game, %d near but never held, %d never near\n",
-        fates[static_cast<int>(Fate::Held)], fates[static_cast<int>(Fate::Released)],
-        fates[static_cast<int>(Fate::Cleared)], fates[static_cast<int>(Fate::NearNeverHeld)],
-        fates[static_cast<int>(Fate::NeverNear)]);
+    printf("at the end: %d %s, %d %s, %d %s, %d %s, %d %s\n", fates[static_cast<int>(Fate::Held)],
+           fateWord(Fate::Held), fates[static_cast<int>(Fate::Released)], fateWord(Fate::Released),
+           fates[static_cast<int>(Fate::Cleared)], fateWord(Fate::Cleared),
+           fates[static_cast<int>(Fate::NearNeverHeld)], fateWord(Fate::NearNeverHeld),
+           fates[static_cast<int>(Fate::NeverNear)], fateWord(Fate::NeverNear));
     printf("wrote %s\nwrote %s\nwrote %s (at %.1f s)\n", csv.c_str(), chart.c_str(), map.c_str(),
            run.snapshot.time);
+    // What the scenario's expect lines claim (with the shipped settings), where this run does not
+    // bear it out: said, since other settings may well show otherwise.
+    for (const std::string& claim : player::failedClaims(scenario.claims, scenario.placements, run.final))
+        printf("with these settings the run does not show what %s claims: %s\n", scenarioPath.c_str(),
+               claim.c_str());
     return 0;
 }
