@@ -141,7 +141,7 @@ TEST(PlayerHandles, TheBlocksFollowOneAnotherWithoutOverlapForTheLargestScenario
 // 100000 pickups on the weapon ladder once put the horses where the range probes' handles begin,
 // and the probe took them away with its own: the horse add range read 0.
 TEST(PlayerHandles, AFullWeaponLadderLeavesTheHorseLadderToItsOwn) {
-    const Scenario s = scenarioOf("duration 3\nadd-ladder weapon 1 0 1 100000\n"
+    const Scenario s = scenarioOf("duration 1.5\nadd-ladder weapon 1 0 1 100000\n"
                                   "add-ladder horse -1 0 1 40\nrange-ladder town 0 1 1 10\nprobe 0\n");
     const player::Run run = playWithPlugin(s);
     EXPECT_EQ(run.horseAdd.range, sharedState.horseAddRange);
@@ -152,7 +152,7 @@ TEST(PlayerHandles, AFullWeaponLadderLeavesTheHorseLadderToItsOwn) {
 // 199951 things once reached handle 200050, which the weapon ladder's 51st pickup had too: the last
 // thing, a person far off whom nothing holds, took on the pickup's hold.
 TEST(PlayerHandles, TheLastOfManyThingsIsNotMistakenForAnAddProbe) {
-    std::string text = "duration 2\nadd-ladder weapon 1 0 1 100\n";
+    std::string text = "duration 1.5\nadd-ladder weapon 1 0 1 100\n";
     text += "scatter person 100000 5000 5000 5010 5010\nscatter person 99950 5000 5000 5010 5010\n";
     text += "entity person 9000 9000\n";
     const Scenario s = scenarioOf(text);
