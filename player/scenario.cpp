@@ -93,6 +93,7 @@ constexpr double day = 24 * 3600;        // seconds: the longest run, and so the
 constexpr double farthest = 1000000;     // game units: a position's coordinate, a distance
 constexpr double longestLadder = 100000; // game units: a ladder's farthest rung
 constexpr double mostPerLine = 100000;   // things of one generator line
+constexpr double largestSeed = 1e15;
 
 // What a number of a line may be.
 struct Bound {
@@ -263,15 +264,23 @@ bool readFps(const Line& line, Reading& r) {
     return true;
 }
 
-bool readPhase(const Line& line, Reading& r) {
+bool readPhase(const Line& line, Reading& r, bool loading) {
     const double* v = line.numbers;
     if (v[1] < v[0]) return r.fail("a phase must not end before it starts");
     sim::Phase phase{milliseconds(v[0]), milliseconds(v[1])};
-    phase.loading = line.kind.key[0] == 'l';
-    phase.guard = !phase.loading;
+    phase.loading = loading;
+    phase.guard = !loading;
     phase.readiness = line.flag("paused");
     r.scenario->phases.push_back(phase);
     return true;
+}
+
+bool readLoading(const Line& line, Reading& r) {
+    return readPhase(line, r, true);
+}
+
+bool readGuard(const Line& line, Reading& r) {
+    return readPhase(line, r, false);
 }
 
 bool readTitle(const Line& line, Reading& r) {
@@ -300,19 +309,25 @@ bool readProbe(const Line& line, Reading& r) {
     return true;
 }
 
-bool readLadder(const Line& line, Reading& r) {
-    bool range = line.kind.key[0] == 'r';
-    const char* first = range ? "town" : "weapon";
-    const char* second = range ? "wilderness" : "horse";
+// The ladder the line's first word names, of the two it may name.
+bool readLadder(const Line& line, Reading& r, const char* first, Ladder* firstLadder, const char* second,
+                Ladder* secondLadder) {
     if (line.lead != first && line.lead != second)
         return r.fail(quoted(line.kind.key, "' needs ") + line.kind.lead);
-    Scenario& s = *r.scenario;
-    Ladder& ladder = range ? (line.lead == first ? s.townLadder : s.wildLadder)
-                           : (line.lead == first ? s.weaponAddLadder : s.horseAddLadder);
     const double* v = line.numbers;
-    ladder = Ladder{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<int>(v[2]),
-                    static_cast<int>(v[3])};
+    *(line.lead == first ? firstLadder : secondLadder) = Ladder{
+        static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
     return true;
+}
+
+bool readRangeLadder(const Line& line, Reading& r) {
+    Scenario& s = *r.scenario;
+    return readLadder(line, r, "town", &s.townLadder, "wilderness", &s.wildLadder);
+}
+
+bool readAddLadder(const Line& line, Reading& r) {
+    Scenario& s = *r.scenario;
+    return readLadder(line, r, "weapon", &s.weaponAddLadder, "horse", &s.horseAddLadder);
 }
 
 bool readWindow(const Line& line, Reading& r) {
@@ -347,12 +362,11 @@ bool readEntity(const Line& line, Reading& r) {
     return true;
 }
 
-bool readGenerator(const Line& line, Reading& r) {
+bool readGenerator(const Line& line, Reading& r, bool along) {
     ThingKind kind;
     if (!kindOf(line, r, &kind)) return false;
     const double* v = line.numbers;
     if (!r.place(static_cast<long long>(v[0]))) return false;
-    bool along = line.kind.key[0] == 'a';
     Generator g{r.line,
                 along,
                 kind,
@@ -377,15 +391,28 @@ bool readGenerator(const Line& line, Reading& r) {
     return true;
 }
 
+bool readScatter(const Line& line, Reading& r) {
+    return readGenerator(line, r, false);
+}
+
+bool readAlongPath(const Line& line, Reading& r) {
+    return readGenerator(line, r, true);
+}
+
 const char kinds[] = "a kind: weapon, corpse, object, landmark, wagon, horse or person";
 const Bound count{"the count", 0, mostPerLine, false, true};
+// DX DY FROM TO, of both kinds of ladder.
+const std::vector<Bound> ladderNumbers = {{"a ladder's DX", -1, 1},
+                                          {"a ladder's DY", -1, 1},
+                                          {"a ladder's first distance", 0, longestLadder, false, true},
+                                          {"a ladder's last distance", 0, longestLadder, false, true}};
 const Option excluded{"excluded", Option::Flag};
 
 // Every kind of line, its bounds with it. A new kind of line is a row here.
 const LineKind lineKinds[] = {
     {"duration", nullptr, {{"the duration", 0, day, true, false, true}}, {}, readDuration},
     {"title", nullptr, {}, {}, readTitle, true},
-    {"seed", nullptr, {{"the seed", 0, 1e15, false, true}}, {}, readSeed},
+    {"seed", nullptr, {{"the seed", 0, largestSeed, false, true}}, {}, readSeed},
     {"map-at", nullptr, {timeField("the map's moment")}, {}, readMapAt},
     {"map-area",
      nullptr,
@@ -409,31 +436,17 @@ const LineKind lineKinds[] = {
      {},
      readPath},
     {"fps", nullptr, {timeField("a frame rate's time"), {"a frame rate", 1, 1000}}, {}, readFps},
-    {"loading", nullptr, {timeField("a loading's start"), timeField("a loading's end")}, {}, readPhase},
+    {"loading", nullptr, {timeField("a loading's start"), timeField("a loading's end")}, {}, readLoading},
     {"guard",
      nullptr,
      {timeField("a guard's start"), timeField("a guard's end")},
      {{"paused", Option::Flag}},
-     readPhase},
+     readGuard},
     {"stream-in", nullptr, {distanceField("the stream-in distance")}, {}, readStreamIn},
     {"players-horse", nullptr, {}, {{"held", Option::Flag}}, readPlayersHorse},
     {"probe", nullptr, {timeField("a probe's time")}, {}, readProbe},
-    {"range-ladder",
-     "town or wilderness",
-     {{"a ladder's DX", -1, 1},
-      {"a ladder's DY", -1, 1},
-      {"a ladder's first distance", 0, longestLadder, false, true},
-      {"a ladder's last distance", 0, longestLadder, false, true}},
-     {},
-     readLadder},
-    {"add-ladder",
-     "weapon or horse",
-     {{"a ladder's DX", -1, 1},
-      {"a ladder's DY", -1, 1},
-      {"a ladder's first distance", 0, longestLadder, false, true},
-      {"a ladder's last distance", 0, longestLadder, false, true}},
-     {},
-     readLadder},
+    {"range-ladder", "town or wilderness", ladderNumbers, {}, readRangeLadder},
+    {"add-ladder", "weapon or horse", ladderNumbers, {}, readAddLadder},
     {"window", "a name", {timeField("a window's start"), timeField("a window's end")}, {}, readWindow},
     {"unload", nullptr, {timeField("the unload's time")}, {}, readUnload},
     {"entity",
@@ -449,12 +462,12 @@ const LineKind lineKinds[] = {
      {count, coordinateField("the area's X1"), coordinateField("the area's Y1"),
       coordinateField("the area's X2"), coordinateField("the area's Y2")},
      {{"at", Option::Number, timeField("the time they appear")}, excluded},
-     readGenerator},
+     readScatter},
     {"along-path",
      kinds,
      {count, distanceField("the spread")},
      {{"lead", Option::Number, timeField("the lead")}, excluded},
-     readGenerator},
+     readAlongPath},
 };
 
 const LineKind* lineKindOf(const std::string& key) {
