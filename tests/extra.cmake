@@ -45,6 +45,14 @@ if(TARROW_FUZZER)
 endif()
 # ---- end of the settings reader against Wine ----
 
+# ---- the scenario format and the player under libFuzzer (the fuzz preset; make test and make fuzz run it) ----
+if(TARROW_FUZZER)
+    add_executable(scenario_fuzzer tools/scenario-fuzz/scenario_fuzzer.cpp)
+    target_link_libraries(scenario_fuzzer PRIVATE tarrow_warnings tarrow_player_linked)
+    target_link_options(scenario_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()
+# ---- end of the scenario fuzzer ----
+
 # ---- the soak: the whole plugin in a random, moving world, every pass checked ----
 # `make soak` runs the long one; this is the short one, under the sanitizers too.
 add_executable(tarrow_soak tests/soak/main.cpp tests/soak/world.cpp tests/soak/oracle.cpp)
