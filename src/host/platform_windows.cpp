@@ -16,3 +16,40 @@ void writeOutput(const char* text) {
     fputs(text, stdout);
     fflush(stdout);
 }
+
+static HANDLE recordFile = INVALID_HANDLE_VALUE;
+
+bool openRecordFile() {
+    // Fails harmlessly when there is no last record, or when it is held: then the new file cannot
+    // be made either, and the one who holds it keeps it.
+    MoveFileExA(".\\KelmTarrow.log", ".\\KelmTarrow-previous.log", MOVEFILE_REPLACE_EXISTING);
+    recordFile = CreateFileA(".\\KelmTarrow.log", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    return recordFile != INVALID_HANDLE_VALUE;
+}
+
+bool appendRecordFile(const char* text, int length) {
+    // Unbuffered in the process: a line is the system's once WriteFile returns, so a crash of the
+    // game loses nothing written.
+    DWORD written = 0;
+    return recordFile != INVALID_HANDLE_VALUE && length >= 0 &&
+           WriteFile(recordFile, text, static_cast<DWORD>(length), &written, nullptr) &&
+           written == static_cast<DWORD>(length);
+}
+
+SettingsFileState settingsFileState(const char* path) {
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return settingsFileAbsent;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return settingsFileUnreadable;
+    CloseHandle(file);
+    return settingsFilePresent;
+}
+
+void calendarText(int64_t seconds, char* text, int size) {
+    time_t at = static_cast<time_t>(seconds);
+    const tm* local = localtime(&at);
+    if (size <= 0) return;
+    if (local == nullptr || strftime(text, static_cast<size_t>(size), "%Y-%m-%d %H:%M:%S", local) == 0)
+        snprintf(text, static_cast<size_t>(size), "?");
+}

@@ -328,7 +328,8 @@ test_defaults_without_ini() {
     first_good=$(lines output run=plugin | awk '{ n = $NF } n + 0 > 30 { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) { print substr($j, 8); exit } }')
     check "the governor gates holds: first hold at ${first_hold} ms, first count above 30 at ${first_good:-none} ms" \
         test -n "$first_good" -a "$first_hold" -ge "${first_good:-0}"
-    expect "the plugin wrote no file into the game folder" "$(ls "$game" | tr '\n' ' ')" "KelmTarrow.asi "
+    expect "the plugin wrote no file into the game folder but its record" "$(ls "$game" | tr '\n' ' ')" \
+        "KelmTarrow.asi KelmTarrow.log "
     finish
 }
 
