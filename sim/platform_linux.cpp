@@ -29,6 +29,7 @@ bool openRecordFile() {
 
 bool appendRecordFile(const char* text, int length) {
     sim::RecordFile& file = sim::recordFile();
+    ++file.appends;
     if (!file.open || length < 0) return false;
     if (file.room >= 0 && length > file.room) {
         file.text.append(text, static_cast<size_t>(file.room)); // as a full disk takes what fits

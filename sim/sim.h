@@ -273,6 +273,7 @@ struct RecordFile {
     int64_t room = -1; // the bytes the disk still takes; below 0, no end
     bool open = false; // opened by this load
     int openings = 0;  // calls of openRecordFile
+    int appends = 0;   // calls of appendRecordFile
     std::string text, previous;
 };
 RecordFile& recordFile();

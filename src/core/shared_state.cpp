@@ -3,6 +3,7 @@
 #include "host/platform.h"
 
 SharedState sharedState;
+int settingsFileAtLoad;
 
 const char settingsPath[] = ".\\KelmTarrow.ini";
 
@@ -23,5 +24,6 @@ void loadSharedState(const char* path) {
     sharedState.townDeletionCeiling = sharedState.townDeletionRange;
     sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
 
+    settingsFileAtLoad = path != nullptr ? settingsFileState(path) : settingsFileAbsent;
     sharedState.secondStamp = calendarSeconds();
 }

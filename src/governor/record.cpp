@@ -114,7 +114,7 @@ void recordStart() {
     putLine("tarrow-record %d\n", recordFormatVersion);
     putLine("tarrow %s\n", TARROW_VERSION);
     putLine("started %lld %s\n", static_cast<long long>(sharedState.secondStamp), started);
-    putLine("settings-file %s\n", fileStates[settingsFileState(settingsPath)]);
+    putLine("settings-file %s\n", fileStates[settingsFileAtLoad]);
     char values[768];
     int length = snprintf(values, sizeof values, "settings");
     for (const Setting& setting : settings) {

@@ -15,8 +15,9 @@ void writeOutput(const char* text);
 
 // The record of a game (governor/record.h): KelmTarrow.log in the current folder. Opening it moves
 // the last load's record aside to KelmTarrow-previous.log first, then makes a new file that others
-// may read but not write, so a second copy of the plugin cannot open it. False: no record this load
-// (the folder takes no file, or another program or copy holds it).
+// may read but not write, so a second copy of the plugin cannot open it; a last record that cannot
+// be moved is never written over. False: no record this load (the folder takes no file, or another
+// program or copy holds it).
 bool openRecordFile();
 // Appends length bytes, whole; false when they could not all be written (a full disk).
 bool appendRecordFile(const char* text, int length);

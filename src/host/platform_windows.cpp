@@ -20,10 +20,11 @@ void writeOutput(const char* text) {
 static HANDLE recordFile = INVALID_HANDLE_VALUE;
 
 bool openRecordFile() {
-    // Fails harmlessly when there is no last record, or when it is held: then the new file cannot
-    // be made either, and the one who holds it keeps it.
+    // Fails harmlessly when there is no last record. When the last record is there and cannot be
+    // moved (it is held, the folder takes no change), the new file is not made over it: the old
+    // record stays as it is, and this load has none.
     MoveFileExA(".\\KelmTarrow.log", ".\\KelmTarrow-previous.log", MOVEFILE_REPLACE_EXISTING);
-    recordFile = CreateFileA(".\\KelmTarrow.log", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    recordFile = CreateFileA(".\\KelmTarrow.log", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     return recordFile != INVALID_HANDLE_VALUE;
 }

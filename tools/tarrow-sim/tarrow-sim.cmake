@@ -5,8 +5,9 @@ set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 add_library(tarrow_sim_tool STATIC
     ${tarrow_sim_dir}/settings_file.cpp
     ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp
-    ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp)
-target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings)
+    ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp
+    ${tarrow_sim_dir}/record_replay.cpp)
+target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings tarrow_record_replay)
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_player_linked)
 
