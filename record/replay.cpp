@@ -32,7 +32,9 @@ int32_t runPass(bool loading, int32_t passMs) {
 
 } // namespace
 
-Replay replay(const Record& record, const char* settingsFile) {
+namespace {
+
+Replay play(const Record& record, const char* settingsFile, const std::vector<Setting>* values) {
     std::vector<const Second*> all;
     for (const Minute& minute : record.minutes)
         for (const Second& second : minute.seconds)
@@ -43,6 +45,20 @@ Replay replay(const Record& record, const char* settingsFile) {
     int64_t calendar = record.hasStart ? record.started : 1000000;
     sim::setCalendarSeconds(calendar);
     resetPluginState(settingsFile != nullptr && *settingsFile ? settingsFile : nullptr);
+    if (values != nullptr) {
+        for (const ::Setting& setting : settings) {
+            int32_t value = setting.defaultValue;
+            for (const Setting& given : *values)
+                if (given.key == setting.key) value = given.value;
+            if (setting.flag) {
+                sharedState.*setting.flag = value != 0;
+            } else {
+                sharedState.*setting.value = value;
+            }
+        }
+        sharedState.townDeletionCeiling = sharedState.townDeletionRange;
+        sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
+    }
     sim::startScript(governorThread);
 
     Replay result;
@@ -92,6 +108,16 @@ Replay replay(const Record& record, const char* settingsFile) {
     result.keepingShare = outsideMs > 0 ? keptMs / outsideMs : 0;
     sim::reset();
     return result;
+}
+
+} // namespace
+
+Replay replay(const Record& record, const char* settingsFile) {
+    return play(record, settingsFile, nullptr);
+}
+
+Replay replay(const Record& record, const std::vector<Setting>& values) {
+    return play(record, nullptr, &values);
 }
 
 std::string replayCsv(const Replay& replay) {

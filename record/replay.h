@@ -31,6 +31,9 @@ struct Replay {
 
 // settingsFile: read as the plugin reads KelmTarrow.ini; nullptr or "" for every default.
 Replay replay(const Record& record, const char* settingsFile);
+// With these values in place of the file's (a key not among them takes its default), as the load
+// would have set them.
+Replay replay(const Record& record, const std::vector<Setting>& values);
 // One row per evaluated second: time,fps,loading,keeping,town,wild.
 std::string replayCsv(const Replay& replay);
 

@@ -1,12 +1,9 @@
+// The shipped module's clock, output and record file; its settings are platform_windows_settings.cpp's.
 #include "platform.h"
 
 #include <stdio.h>
 #include <time.h>
 #include <windows.h>
-
-int32_t readSettingInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
-    return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, path));
-}
 
 int64_t calendarSeconds() {
     return static_cast<int64_t>(time(nullptr));
@@ -36,15 +33,6 @@ bool appendRecordFile(const char* text, int length) {
     return recordFile != INVALID_HANDLE_VALUE && length >= 0 &&
            WriteFile(recordFile, text, static_cast<DWORD>(length), &written, nullptr) &&
            written == static_cast<DWORD>(length);
-}
-
-SettingsFileState settingsFileState(const char* path) {
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return settingsFileAbsent;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return settingsFileUnreadable;
-    CloseHandle(file);
-    return settingsFilePresent;
 }
 
 void calendarText(int64_t seconds, char* text, int size) {

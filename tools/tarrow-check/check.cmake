@@ -7,8 +7,13 @@ if(WIN32)
     # The plugin's own settings code and GetPrivateProfileIntA, as the plugin reads its file; the
     # project's reader only decodes the file's lines.
     add_executable(KelmTarrow-check ${check_dir}/main.cpp ${check_sources} ${check_dir}/check_windows.cpp
-        src/core/shared_state.cpp src/host/platform_windows.cpp src/host/profile_reader.cpp)
-    target_include_directories(KelmTarrow-check PRIVATE ${check_dir} src)
+        src/host/platform_windows_settings.cpp src/host/profile_reader.cpp
+        # "Your last game": the record replayed through the plugin's governor in the stand-in host,
+        # all inside the program (the host's functions its own, not imported).
+        ${check_dir}/last_game.cpp record/record.cpp record/replay.cpp ${plugin_sources} src/core/plugin_state.cpp
+        ${sim_sources} sim/coroutine_fiber.cpp sim/platform_linux.cpp)
+    target_include_directories(KelmTarrow-check PRIVATE ${check_dir} ${PROJECT_SOURCE_DIR} src)
+    target_compile_definitions(KelmTarrow-check PRIVATE TARROW_HOST_EXPORTS _POSIX_THREAD_SAFE_FUNCTIONS)
     target_compile_definitions(KelmTarrow-check PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
     target_link_libraries(KelmTarrow-check PRIVATE tarrow_warnings)
     # -O2: at -O3 GCC 12 raises a false -Wrestrict inside std::string (GCC bug 105329).
@@ -24,13 +29,14 @@ if(WIN32)
     return()
 endif()
 
-add_library(tarrow_check STATIC ${check_sources} ${check_dir}/check_linux.cpp)
+add_library(tarrow_check STATIC ${check_sources} ${check_dir}/check_linux.cpp ${check_dir}/last_game.cpp)
 target_include_directories(tarrow_check PUBLIC ${check_dir} src)
 target_compile_definitions(tarrow_check PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
-target_link_libraries(tarrow_check PUBLIC tarrow_settings_reader PRIVATE tarrow_warnings)
+# "Your last game" replays the record through the plugin's governor in the stand-in host.
+target_link_libraries(tarrow_check PUBLIC tarrow_settings_reader tarrow_record_replay PRIVATE tarrow_warnings)
 
 # The same program over the project's reader, for modders.
-add_executable(tarrow-check ${check_dir}/main.cpp ${check_dir}/platform_linux.cpp
+add_executable(tarrow-check ${check_dir}/main.cpp # the clock and output seams: the stand-in host's, for the replay
     src/core/shared_state.cpp)
 target_link_libraries(tarrow-check PRIVATE tarrow_check tarrow_settings_reader tarrow_warnings)
 
