@@ -53,7 +53,7 @@ int percent(double share) {
     return static_cast<int>(floor(100 * share + 0.5));
 }
 
-// The text wrapped at 78 columns, each paragraph's later lines indented by two spaces.
+// The text wrapped at 78 columns, each paragraph's later lines indented by four spaces.
 void paragraph(std::string* out, const std::string& text) {
     const size_t width = 78;
     size_t from = 0, column = 0;
@@ -64,8 +64,8 @@ void paragraph(std::string* out, const std::string& text) {
         from = space == std::string::npos ? text.size() : space + 1;
         if (column > 0 && column + 1 + word.size() > width) {
             *out += line + "\n";
-            line = "  ";
-            column = 2;
+            line = "    ";
+            column = 4;
         } else if (column > 0) {
             line += " ";
             ++column;
