@@ -65,7 +65,8 @@ void machineReport(const Scenario& scenario, const Run& run, FILE* out) {
                 "thing run=%s id=%d sort=%s place=%s zone=%s x=%g y=%g appeared=%d appearedMs=%d "
                 "minDist=%.2f maxHeldDist=%.2f "
                 "holds=%d heldMs=%d heldDist=%.2f releases=%d releasedMs=%d releasedDist=%.2f releasedBy=%s "
-                "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d heldByScript=%d releasedByScript=%d\n",
+                "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d heldByScript=%d "
+                "releasedByScript=%d\n",
                 r, firstThing + static_cast<int>(i), thingKey(placed.kind),
                 placed.place.empty() ? "-" : placed.place.c_str(), zoneOf(t), placed.x, placed.y, t.appeared,
                 static_cast<int>(t.appearedAt), isinf(t.minDistance) ? -1.0f : t.minDistance,

@@ -37,7 +37,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
 // "31gln*10": the count, its marks in order, then the span.
 bool readSecond(const std::string& text, Second* second) {
     size_t digits = 0;
-    while (digits < text.size() && (isdigit(static_cast<unsigned char>(text[digits])) || (digits == 0 && text[0] == '-')))
+    while (digits < text.size() &&
+           (isdigit(static_cast<unsigned char>(text[digits])) || (digits == 0 && text[0] == '-')))
         ++digits;
     int64_t count;
     if (!wholeNumber(text.substr(0, digits), 0, INT32_MAX, &count)) return false;
@@ -53,7 +54,8 @@ bool readSecond(const std::string& text, Second* second) {
     if (at == text.size()) return true;
     if (text[at] != '*') return false;
     int64_t elapsed;
-    if (!wholeNumber(text.substr(at + 1), INT64_MIN / 2, INT64_MAX / 2, &elapsed) || elapsed == 1) return false;
+    if (!wholeNumber(text.substr(at + 1), INT64_MIN / 2, INT64_MAX / 2, &elapsed) || elapsed == 1)
+        return false;
     second->elapsed = elapsed;
     return true;
 }
@@ -84,12 +86,14 @@ bool readMinute(const std::string& line, bool newer, Minute* minute) {
     if (fields.size() < 7 || (fields.size() > 7 && !newer)) return false;
     for (int f = 0; f < 7; ++f) {
         size_t length = strlen(names[f]);
-        if (fields[f].compare(0, length, names[f]) != 0 || fields[f].size() <= length || fields[f][length] != '=')
+        if (fields[f].compare(0, length, names[f]) != 0 || fields[f].size() <= length ||
+            fields[f][length] != '=')
             return false;
         fields[f].erase(0, length + 1);
     }
     int64_t number, at;
-    if (!wholeNumber(fields[0], 1, INT32_MAX, &number) || !wholeNumber(fields[2], INT64_MIN / 2, INT64_MAX / 2, &at))
+    if (!wholeNumber(fields[0], 1, INT32_MAX, &number) ||
+        !wholeNumber(fields[2], INT64_MIN / 2, INT64_MAX / 2, &at))
         return false;
     minute->number = static_cast<int>(number);
     minute->at = at;
@@ -99,8 +103,8 @@ bool readMinute(const std::string& line, bool newer, Minute* minute) {
         minute->seconds.push_back(second);
     }
     return readPair(fields[3], &minute->townLowest, &minute->townEnd) &&
-           readPair(fields[4], &minute->wildLowest, &minute->wildEnd) && readCounts(fields[5], minute->holds) &&
-           readCounts(fields[6], minute->releases);
+           readPair(fields[4], &minute->wildLowest, &minute->wildEnd) &&
+           readCounts(fields[5], minute->holds) && readCounts(fields[6], minute->releases);
 }
 
 bool startsWith(const std::string& text, const char* prefix) {

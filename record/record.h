@@ -1,6 +1,5 @@
 // The one reader of the record of a game, KelmTarrow.log (docs/RECORD.md): what the plugin wrote,
-// as far as it can be read, and what could not be. For the check, tarrow-sim and the playground
-// page. It never fails: a file that is no record, or is damaged, gives a Record that says so.
+// as far as it can be read, and what could not be. For the check and tarrow-sim. It never fails: a file that is no record, or is damaged, gives a Record that says so.
 #pragma once
 #include <stdint.h>
 
@@ -13,7 +12,7 @@ constexpr int knownFormat = 1;
 constexpr int categoryCount = 5; // objects, weapons, corpses, vehicles, horses: the record's order
 extern const char* const categoryNames[categoryCount];
 constexpr size_t readLimit = 4u << 20; // bytes read of a file; a record stops at 1 MiB
-constexpr int secondsPerLine = 60; // a minute line's seconds, unless it ends early
+constexpr int secondsPerLine = 60;     // a minute line's seconds, unless it ends early
 
 // One evaluated second.
 struct Second {
@@ -43,17 +42,17 @@ struct Record {
     std::string tarrowVersion;
     bool hasStart = false;
     int64_t started = 0;
-    std::string startedText; // as the player's clock showed it
-    std::string settingsFile; // "present", "absent", "unreadable"; empty when the line is missing
+    std::string startedText;       // as the player's clock showed it
+    std::string settingsFile;      // "present", "absent", "unreadable"; empty when the line is missing
     std::vector<Setting> settings; // as read, in the file's order
     std::vector<Minute> minutes;
-    bool capped = false;   // the cap's last line is there
-    bool cutShort = false; // the last line has no line end: the game stopped while writing it
-    bool tooLong = false;  // more than readLimit bytes: the rest was not read
-    int garbledLines = 0;  // lines that are no line of the format, or whose fields cannot be read
+    bool capped = false;      // the cap's last line is there
+    bool cutShort = false;    // the last line has no line end: the game stopped while writing it
+    bool tooLong = false;     // more than readLimit bytes: the rest was not read
+    int garbledLines = 0;     // lines that are no line of the format, or whose fields cannot be read
     int firstGarbledLine = 0; // its line number, from 1
-    int unknownLines = 0;  // lines of kinds a newer format may have added
-    int otherHeaders = 0;  // "tarrow-record" again after the first line: another copy wrote into it
+    int unknownLines = 0;     // lines of kinds a newer format may have added
+    int otherHeaders = 0;     // "tarrow-record" again after the first line: another copy wrote into it
 };
 
 Record parse(const std::string& text);

@@ -124,8 +124,8 @@ std::string replayCsv(const Replay& replay) {
     std::string csv = "time,fps,loading,keeping,town,wild\n";
     char row[128];
     for (const ReplaySecond& s : replay.seconds) {
-        snprintf(row, sizeof row, "%lld,%d,%d,%d,%d,%d\n", static_cast<long long>(s.time), static_cast<int>(s.count),
-                 s.loading ? 1 : 0, s.keeping, s.town, s.wild);
+        snprintf(row, sizeof row, "%lld,%d,%d,%d,%d,%d\n", static_cast<long long>(s.time),
+                 static_cast<int>(s.count), s.loading ? 1 : 0, s.keeping, s.town, s.wild);
         csv += row;
     }
     return csv;

@@ -46,6 +46,7 @@ void calendarText(int64_t seconds, char* text, int size) {
     time_t at = static_cast<time_t>(seconds);
     tm utc;
     if (size <= 0) return;
-    if (gmtime_r(&at, &utc) == nullptr || strftime(text, static_cast<size_t>(size), "%Y-%m-%d %H:%M:%S", &utc) == 0)
+    if (gmtime_r(&at, &utc) == nullptr ||
+        strftime(text, static_cast<size_t>(size), "%Y-%m-%d %H:%M:%S", &utc) == 0)
         snprintf(text, static_cast<size_t>(size), "?");
 }

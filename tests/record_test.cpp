@@ -14,6 +14,7 @@
 #include "core/tracker_counts.h"
 #include "governor/record.h"
 #include "record/record.h"
+#include "record/replay.h"
 #include "support.h"
 
 using namespace test;
@@ -51,7 +52,8 @@ std::string tokens(const record::Minute& minute) {
     std::string text;
     for (const record::Second& s : minute.seconds) {
         if (!text.empty()) text += ",";
-        text += std::to_string(s.count) + (s.good ? "g" : "") + (s.loading ? "l" : "") + (s.notReady ? "n" : "");
+        text +=
+            std::to_string(s.count) + (s.good ? "g" : "") + (s.loading ? "l" : "") + (s.notReady ? "n" : "");
         if (s.elapsed != 1) text += "*" + std::to_string(s.elapsed);
     }
     return text;
@@ -62,14 +64,15 @@ TEST_F(RecordTest, TheFirstLinesSayWhatWasLoadedAndTheLastRecordIsKept) {
     start();
     sim::runFrame();
     EXPECT_EQ(sim::recordFile().previous, "the game before\n");
-    EXPECT_EQ(sim::recordFile().text,
-              "tarrow-record 1\n"
-              "tarrow " TARROW_VERSION "\n"
-              "started 1000000 1970-01-12 13:46:40\n"
-              "settings-file present\n"
-              "settings Track_Vehicles=1 Track_Weapons=1 Track_Corpses=1 Track_Objects=1 Track_Living_Horses=1 "
-              "Add_To_Tracking_Range=25 Add_To_Tracking_Range_Living_Horses=30 Deletion_Range_In_Town=300 "
-              "Deletion_Range_Wilderness=600 Should_Use_Lowest_Acceptable_FPS=1 Lowest_Acceptable_FPS=40\n");
+    EXPECT_EQ(
+        sim::recordFile().text,
+        "tarrow-record 1\n"
+        "tarrow " TARROW_VERSION "\n"
+        "started 1000000 1970-01-12 13:46:40\n"
+        "settings-file present\n"
+        "settings Track_Vehicles=1 Track_Weapons=1 Track_Corpses=1 Track_Objects=1 Track_Living_Horses=1 "
+        "Add_To_Tracking_Range=25 Add_To_Tracking_Range_Living_Horses=30 Deletion_Range_In_Town=300 "
+        "Deletion_Range_Wilderness=600 Should_Use_Lowest_Acceptable_FPS=1 Lowest_Acceptable_FPS=40\n");
     startFresh();
     start();
     sim::runFrame();
@@ -115,12 +118,12 @@ TEST_F(RecordTest, EachSecondAsCountedWithItsVerdictLoadingReadinessAndSpan) {
 TEST_F(RecordTest, HoldsAndReleasesAreTheTrackersCountsMadeInEachMinute) {
     start();
     pass(false); // the record starts from the counts as the governor's first pass finds them
-    trackerCounts[trackedWeapons].holds = 5;
-    trackerCounts[trackedHorses].releases = 2;
+    trackerCounts[TrackedWeapons].holds = 5;
+    trackerCounts[TrackedHorses].releases = 2;
     for (int i = 0; i < 60; ++i)
         second(40);
-    trackerCounts[trackedWeapons].holds += 3;
-    trackerCounts[trackedObjects].releases = 7;
+    trackerCounts[TrackedWeapons].holds += 3;
+    trackerCounts[TrackedObjects].releases = 7;
     for (int i = 0; i < 60; ++i)
         second(40);
     record::Record r = read();
@@ -235,7 +238,7 @@ TEST(RecordOfARide, HoldsAndReleasesPerCategoryAreTheWorldsMinuteByMinute) {
         }
         for (size_t s = 0; s < minute.seconds.size(); ++s)
             EXPECT_EQ("FPS: " + std::to_string(minute.seconds[s].count),
-                      run.output[(minute.number - 1) * record::secondsPerLine + s].text);
+                      run.output[static_cast<size_t>(minute.number - 1) * record::secondsPerLine + s].text);
         from = to;
     }
     int64_t released = 0;
@@ -243,6 +246,42 @@ TEST(RecordOfARide, HoldsAndReleasesPerCategoryAreTheWorldsMinuteByMinute) {
         for (int64_t n : minute.releases)
             released += n;
     EXPECT_GT(released, 0) << "the ride releases something within its first minute";
+}
+
+} // namespace
+
+namespace {
+
+// The replay plays a record's frame counts and loading through the governor again: with the
+// settings the game had, its ranges at each minute's end are the recorded ones, give or take the
+// few units that the replay's evenly spaced frames move them; with a lower Lowest_Acceptable_FPS
+// the poor stretch keeps more.
+TEST(RecordReplay, WithTheGamesOwnSettingsItGivesBackTheGamesRanges) {
+    player::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(player::builtInByName("shootout", &scenario, &error)) << error;
+    player::LinkedPlugin plugin{nullptr};
+    player::play(scenario, player::PlayOptions{}, player::linkedPluginHooks(&plugin));
+    record::Record game = record::parse(sim::recordFile().text);
+    ASSERT_GE(game.minutes.size(), 1u);
+    const record::Minute& first = game.minutes[0];
+    ASSERT_LT(first.wildLowest, 600) << "the fight shrinks the range";
+
+    record::Replay asPlayed = record::replay(game, nullptr);
+    ASSERT_EQ(asPlayed.seconds.size(), first.seconds.size() * game.minutes.size());
+    const record::ReplaySecond& end = asPlayed.seconds[first.seconds.size() - 1];
+    EXPECT_NEAR(end.wild, first.wildEnd, 5);
+    EXPECT_NEAR(end.town, first.townEnd, 5);
+    int32_t lowest = 600;
+    for (size_t s = 0; s < first.seconds.size(); ++s)
+        lowest = std::min(lowest, asPlayed.seconds[s].wild);
+    EXPECT_NEAR(lowest, first.wildLowest, 5);
+
+    record::Replay lower = record::replay(game, std::vector<record::Setting>{{"Lowest_Acceptable_FPS", 15}});
+    EXPECT_GT(lower.keepingShare, asPlayed.keepingShare + 0.1);
+    EXPECT_EQ(record::replayCsv(asPlayed), record::replayCsv(record::replay(game, nullptr)))
+        << "deterministic";
+    EXPECT_EQ(record::replayCsv(asPlayed).substr(0, 35), "time,fps,loading,keeping,town,wild\n");
 }
 
 } // namespace

@@ -24,6 +24,7 @@ void loadSharedState(const char* path) {
     sharedState.townDeletionCeiling = sharedState.townDeletionRange;
     sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
 
-    settingsFileAtLoad = path != nullptr ? settingsFileState(path) : settingsFileAbsent;
+    settingsFileAtLoad =
+        static_cast<int>(path != nullptr ? settingsFileState(path) : SettingsFileState::Absent);
     sharedState.secondStamp = calendarSeconds();
 }

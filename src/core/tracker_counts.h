@@ -10,7 +10,7 @@ struct TrackerCounts {
 };
 
 // The record's order of the categories.
-enum TrackedCategory { trackedObjects, trackedWeapons, trackedCorpses, trackedVehicles, trackedHorses };
-constexpr int trackedCategoryCount = trackedHorses + 1;
+enum TrackedCategory { TrackedObjects, TrackedWeapons, TrackedCorpses, TrackedVehicles, TrackedHorses };
+constexpr int trackedCategoryCount = TrackedHorses + 1;
 
 extern TrackerCounts trackerCounts[trackedCategoryCount];

@@ -23,14 +23,14 @@ constexpr int lineCapacity = 4096;
 constexpr int lineTailRoom = 512;
 
 struct RecordState {
-    bool writing;   // opened, and every write so far went whole
-    bool capped;    // the cap line is written
+    bool writing;    // opened, and every write so far went whole
+    bool capped;     // the cap line is written
     int32_t written; // bytes in the file
-    int lines;      // lines of seconds written
-    int seconds;    // evaluations in the line being built
+    int lines;       // lines of seconds written
+    int seconds;     // evaluations in the line being built
     int lineLength;
     char line[lineCapacity];
-    bool loadingSeen, notReadySeen; // since the last evaluation
+    bool loadingSeen, notReadySeen;       // since the last evaluation
     int32_t townLowest, wildernessLowest; // since the last line
     TrackerCounts countsAtLine[trackedCategoryCount];
 };
@@ -121,8 +121,8 @@ void recordStart() {
         int value = setting.flag ? static_cast<int>(sharedState.*setting.flag)
                                  : static_cast<int>(sharedState.*setting.value);
         if (length < static_cast<int>(sizeof values))
-            length += snprintf(values + length, sizeof values - static_cast<size_t>(length), " %s=%d", setting.key,
-                               value);
+            length += snprintf(values + length, sizeof values - static_cast<size_t>(length), " %s=%d",
+                               setting.key, value);
     }
     putLine("%s\n", values);
     memcpy(record.countsAtLine, trackerCounts, sizeof record.countsAtLine);

@@ -23,7 +23,7 @@ bool openRecordFile();
 bool appendRecordFile(const char* text, int length);
 
 // Whether the settings file at path is there and can be opened for reading, as the load found it.
-enum SettingsFileState { settingsFileAbsent, settingsFilePresent, settingsFileUnreadable };
+enum class SettingsFileState { Absent, Present, Unreadable };
 SettingsFileState settingsFileState(const char* path);
 
 // The calendar time as the player's clock shows it, "YYYY-MM-DD HH:MM:SS" ("?" when it cannot be

@@ -21,14 +21,14 @@ int32_t readSettingInt(const char* section, const char* key, int32_t defaultValu
 
 SettingsFileState settingsFileState(const char* path) {
     char file[PATH_MAX];
-    if (path == nullptr || strlen(path) >= sizeof file) return settingsFileAbsent;
+    if (path == nullptr || strlen(path) >= sizeof file) return SettingsFileState::Absent;
     size_t i = 0;
     for (; path[i]; ++i)
         file[i] = path[i] == '\\' ? '/' : path[i];
     file[i] = '\0';
-    if (access(file, F_OK) != 0) return settingsFileAbsent;
+    if (access(file, F_OK) != 0) return SettingsFileState::Absent;
     FILE* opened = fopen(file, "rb");
-    if (opened == nullptr) return settingsFileUnreadable;
+    if (opened == nullptr) return SettingsFileState::Unreadable;
     fclose(opened);
-    return settingsFilePresent;
+    return SettingsFileState::Present;
 }

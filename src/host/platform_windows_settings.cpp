@@ -9,10 +9,10 @@ int32_t readSettingInt(const char* section, const char* key, int32_t defaultValu
 }
 
 SettingsFileState settingsFileState(const char* path) {
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return settingsFileAbsent;
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return SettingsFileState::Absent;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return settingsFileUnreadable;
+    if (file == INVALID_HANDLE_VALUE) return SettingsFileState::Unreadable;
     CloseHandle(file);
-    return settingsFilePresent;
+    return SettingsFileState::Present;
 }

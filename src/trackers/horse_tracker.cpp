@@ -57,7 +57,7 @@ static void releasePlayersHorse(const PlayerView&, ListedEntity& ped) {
     if (*ped.slotAddress == playersHorse && callInt(native::heldQuery, playersHorse) != 0 &&
         passesModelTest(playersHorse)) {
         callVoid(native::pedRelease, &playersHorse);
-        ++trackerCounts[trackedHorses].releases;
+        ++trackerCounts[TrackedHorses].releases;
     }
 }
 
@@ -71,7 +71,7 @@ static const Tracker horseRow = {
     .addRange = &sharedState.horseAddRange,
     .releaseNative = native::pedRelease,
     .handles = pedHandles,
-    .counts = &trackerCounts[trackedHorses],
+    .counts = &trackerCounts[TrackedHorses],
     .afterPosition = askPlayersHorse,
     .passesFilter = isHorse,
     .decide = horseDecision,

@@ -136,7 +136,9 @@ Figures figuresOf(const record::Record& game) {
     }
     if (!counts.empty()) {
         std::sort(counts.begin(), counts.end());
-        auto at = [&](double q) { return counts[static_cast<size_t>(q * static_cast<double>(counts.size() - 1))]; };
+        auto at = [&](double q) {
+            return counts[static_cast<size_t>(q * static_cast<double>(counts.size() - 1))];
+        };
         f.low = at(0.1);
         f.typical = at(0.5);
         f.high = at(0.9);
@@ -148,22 +150,26 @@ Figures figuresOf(const record::Record& game) {
 std::vector<std::string> damage(const record::Record& game) {
     std::vector<std::string> lines;
     if (game.newerFormat)
-        lines.push_back(format("The record is of format %d, newer than this check knows (%d): it shows what it "
-                               "can read. A newer KelmTarrow-check.exe reads it all.",
-                               game.format, record::knownFormat));
+        lines.push_back(
+            format("The record is of format %d, newer than this check knows (%d): it shows what it "
+                   "can read. A newer KelmTarrow-check.exe reads it all.",
+                   game.format, record::knownFormat));
     if (!game.tarrowVersion.empty() && game.tarrowVersion != TARROW_VERSION)
-        lines.push_back("The record was written by Tarrow " + game.tarrowVersion + "; this check is of Tarrow " +
-                        TARROW_VERSION + ".");
+        lines.push_back("The record was written by Tarrow " + game.tarrowVersion +
+                        "; this check is of Tarrow " + TARROW_VERSION + ".");
     if (game.otherHeaders > 0)
-        lines.push_back("Another copy of Tarrow began a record in this file too: KelmTarrow.asi may be installed "
-                        "twice (see \"When Tarrow seems not to load\"). Only the first copy's lines are shown.");
+        lines.push_back(
+            "Another copy of Tarrow began a record in this file too: KelmTarrow.asi may be installed "
+            "twice (see \"When Tarrow seems not to load\"). Only the first copy's lines are shown.");
     if (game.garbledLines > 0)
-        lines.push_back(format("%d line%s of the record could not be read (the first is line %d); %s left out.",
-                               game.garbledLines, game.garbledLines == 1 ? "" : "s", game.firstGarbledLine,
-                               game.garbledLines == 1 ? "it is" : "they are"));
+        lines.push_back(
+            format("%d line%s of the record could not be read (the first is line %d); %s left out.",
+                   game.garbledLines, game.garbledLines == 1 ? "" : "s", game.firstGarbledLine,
+                   game.garbledLines == 1 ? "it is" : "they are"));
     if (game.cutShort)
-        lines.push_back("The record ends in the middle of a line: the game stopped while Tarrow was writing it "
-                        "(a crash, or the power). Everything above that line is complete.");
+        lines.push_back(
+            "The record ends in the middle of a line: the game stopped while Tarrow was writing it "
+            "(a crash, or the power). Everything above that line is complete.");
     if (game.capped)
         lines.push_back("The record reached its limit of 1 MiB, so the rest of that game is not in it.");
     if (game.tooLong)
@@ -185,8 +191,9 @@ std::string noRecord(const std::string& shown) {
     } else {
         fclose(probe);
         remove(probeName);
-        text += " This folder takes new files, so a Tarrow that ran here would have left its record: start the "
-                "game once, and run the check again.";
+        text +=
+            " This folder takes new files, so a Tarrow that ran here would have left its record: start the "
+            "game once, and run the check again.";
     }
     return text;
 }
@@ -207,8 +214,9 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
     record::Record game = record::parse(text);
     game.tooLong = tooLong;
     if (game.empty) {
-        paragraph(&out, shown + " is empty: Tarrow made it when the game loaded but could not write its first "
-                                "line (the disk may be full).");
+        paragraph(&out, shown +
+                            " is empty: Tarrow made it when the game loaded but could not write its first "
+                            "line (the disk may be full).");
         return out;
     }
     if (!game.isRecord) {
@@ -220,8 +228,10 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
 
     Figures f = figuresOf(game);
     if (game.hasStart)
-        paragraph(&out, "Tarrow last started on " + game.startedText + (game.minutes.empty() ? "." : ", and ran for " +
-                        duration(f.ran) + " (the record's last whole minute)."));
+        paragraph(&out, "Tarrow last started on " + game.startedText +
+                            (game.minutes.empty() ? "."
+                                                  : ", and ran for " + duration(f.ran) +
+                                                        " (the record's last whole minute)."));
     if (game.settingsFile == "absent")
         paragraph(&out, "There was no KelmTarrow.ini then, so it used every default.");
     if (game.settingsFile == "unreadable")
@@ -253,12 +263,13 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
     record::settingValue(game, "Lowest_Acceptable_FPS", &lowest);
     int32_t governorOn = 1;
     record::settingValue(game, "Should_Use_Lowest_Acceptable_FPS", &governorOn);
-    paragraph(&out, format("The frame rate as Tarrow counted it: typically %d fps, from %d to %d in most seconds "
-                           "(the 10th to the 90th percentile). Judged good (above Lowest_Acceptable_FPS=%d): %d%% "
-                           "of the seconds; the longest poor stretch lasted %s.",
-                           f.typical, f.low, f.high, static_cast<int>(lowest),
-                           f.evaluated > 0 ? percent(static_cast<double>(f.good) / f.evaluated) : 0,
-                           duration(f.longestPoor).c_str()));
+    paragraph(&out,
+              format("The frame rate as Tarrow counted it: typically %d fps, from %d to %d in most seconds "
+                     "(the 10th to the 90th percentile). Judged good (above Lowest_Acceptable_FPS=%d): %d%% "
+                     "of the seconds; the longest poor stretch lasted %s.",
+                     f.typical, f.low, f.high, static_cast<int>(lowest),
+                     f.evaluated > 0 ? percent(static_cast<double>(f.good) / f.evaluated) : 0,
+                     duration(f.longestPoor).c_str()));
     paragraph(&out, f.loadingScreens == 0 ? std::string("No loading screen.")
                                           : format("Loading screens: %d, %s in all.", f.loadingScreens,
                                                    duration(f.loading).c_str()));
@@ -286,10 +297,11 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
                 to = mid - 1;
             }
         }
-        std::string text = format("Your game ran at %d-%d fps; with Lowest_Acceptable_FPS=%d new things could be "
-                                  "kept %d%% of the time, so %s new was kept.",
-                                  f.low, f.high, static_cast<int>(lowest), percent(share),
-                                  share < 0.1 ? "almost nothing" : "little");
+        std::string text =
+            format("Your game ran at %d-%d fps; with Lowest_Acceptable_FPS=%d new things could be "
+                   "kept %d%% of the time, so %s new was kept.",
+                   f.low, f.high, static_cast<int>(lowest), percent(share),
+                   share < 0.1 ? "almost nothing" : "little");
         if (found >= 0)
             text += format(" %d would have made it %d%%: set Lowest_Acceptable_FPS=%d in KelmTarrow.ini.",
                            static_cast<int>(found), percent(foundShare), static_cast<int>(found));
@@ -304,11 +316,13 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
             why = format("the frame rate let Tarrow keep new things only %d%% of the time", percent(share));
         } else {
             int32_t range = c == record::categoryCount - 1 ? 30 : 60;
-            record::settingValue(game, c == record::categoryCount - 1 ? "Add_To_Tracking_Range_Living_Horses"
-                                                                       : "Add_To_Tracking_Range",
+            record::settingValue(game,
+                                 c == record::categoryCount - 1 ? "Add_To_Tracking_Range_Living_Horses"
+                                                                : "Add_To_Tracking_Range",
                                  &range);
             why = format("none came within %s=%d of you",
-                         c == record::categoryCount - 1 ? "Add_To_Tracking_Range_Living_Horses" : "Add_To_Tracking_Range",
+                         c == record::categoryCount - 1 ? "Add_To_Tracking_Range_Living_Horses"
+                                                        : "Add_To_Tracking_Range",
                          static_cast<int>(range));
         }
         paragraph(&out, std::string("No ") + categoryWords[c] + " were kept: " + why + ".");

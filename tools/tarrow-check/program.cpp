@@ -373,7 +373,7 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
     argv.push_back(nullptr);
     int argc = static_cast<int>(args.size());
     enum { HelpOption = 'h', ListOption = 1, RecordOption };
-    std::string recordPath; // --record FILE: the record of a game to explain, instead of the one beside the file
+    std::string recordPath; // --record FILE: a record to explain in place of the one beside the file
     const option longOptions[] = {{"help", no_argument, nullptr, HelpOption},
                                   {"list-settings", no_argument, nullptr, ListOption},
                                   {"record", required_argument, nullptr, RecordOption},
@@ -442,7 +442,8 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
                       " and run the check again.");
     Report report = checkSettings(reader.c_str(), bytes);
     checkPlace(folder, fileName, kind == PathKind::File, &report);
-    writeText(out, withLastGame(reportText(full, kind == PathKind::File, report), lastGameSection(recordPath, report)));
+    writeText(out, withLastGame(reportText(full, kind == PathKind::File, report),
+                                lastGameSection(recordPath, report)));
     return report.warnings.empty() ? 0 : 1;
 }
 

@@ -22,20 +22,22 @@ int replayRecord(const std::string& recordPath, const std::string& settingsPath,
     }
     record::Record game = record::parse(text);
     if (!game.isRecord) {
-        fprintf(stderr, "tarrow-sim: %s: not a record of Tarrow's (its first line is not \"tarrow-record N\")\n",
+        fprintf(stderr,
+                "tarrow-sim: %s: not a record of Tarrow's (its first line is not \"tarrow-record N\")\n",
                 recordPath.c_str());
         return 1;
     }
     if (game.garbledLines > 0)
-        fprintf(stderr, "tarrow-sim: %s: %d line(s) could not be read, the first at line %d; replayed without them\n",
+        fprintf(stderr,
+                "tarrow-sim: %s: %d line(s) could not be read, the first at line %d; replayed without them\n",
                 recordPath.c_str(), game.garbledLines, game.firstGarbledLine);
     if (game.newerFormat)
         fprintf(stderr, "tarrow-sim: %s: format %d, newer than this tool's %d: replayed as far as it reads\n",
                 recordPath.c_str(), game.format, record::knownFormat);
     record::Replay replayed = record::replay(game, settingsPath.c_str());
     if (replayed.cut)
-        fprintf(stderr, "tarrow-sim: counts above %d frames a second were replayed as %d\n", record::replayPassLimit,
-                record::replayPassLimit);
+        fprintf(stderr, "tarrow-sim: counts above %d frames a second were replayed as %d\n",
+                record::replayPassLimit, record::replayPassLimit);
 
     std::string name = recordPath.substr(recordPath.find_last_of('/') + 1);
     if (size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
@@ -49,7 +51,8 @@ int replayRecord(const std::string& recordPath, const std::string& settingsPath,
     printf("%s: %zu seconds evaluated in %zu minute lines, %.0f s of them loading\n", recordPath.c_str(),
            replayed.seconds.size(), game.minutes.size(), replayed.loadingSeconds);
     if (replayed.governorEnabled) {
-        printf("replayed with Lowest_Acceptable_FPS=%d: new things could be kept %.0f%% of the time outside loading\n",
+        printf("replayed with Lowest_Acceptable_FPS=%d: new things could be kept %.0f%% of the time outside "
+               "loading\n",
                static_cast<int>(replayed.lowestAcceptableFps), floor(100 * replayed.keepingShare + 0.5));
     } else {
         printf("replayed with Should_Use_Lowest_Acceptable_FPS=0: the frame rate holds nothing back\n");
