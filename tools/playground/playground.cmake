@@ -17,6 +17,7 @@ add_executable(tarrow-engine
     ${tarrow_sim_dir}/settings_file.cpp ${tarrow_sim_dir}/simulation.cpp
     ${tarrow_sim_dir}/report.cpp ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp
     ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp ${check_dir}/check_linux.cpp
+    ${check_dir}/last_game.cpp ${PROJECT_SOURCE_DIR}/record/record.cpp ${PROJECT_SOURCE_DIR}/record/replay.cpp
     ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
 # The settings check names its version in its help.
 target_compile_definitions(tarrow-engine PRIVATE TARROW_VERSION="${PROJECT_VERSION}")

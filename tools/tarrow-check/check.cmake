@@ -48,6 +48,13 @@ set(check_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/check)
 add_test(NAME check.cases_linux
     COMMAND ${check_tests}/run_cases.py --linux $<TARGET_FILE:tarrow-check> --sim $<TARGET_FILE:tarrow-sim>
         --version ${PROJECT_VERSION})
+# "Your last game" replays on the stand-in host's coroutines, whose context switches AddressSanitizer
+# warns about once on standard error: its messages go to a file, and a finding still fails the case
+# by its exit status.
+if(TARROW_SANITIZE)
+    set_tests_properties(check.cases_linux PROPERTIES ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=${CMAKE_BINARY_DIR}/check-asan")
+endif()
 # KelmTarrow-check.exe from the mingw build (TARROW_WINDOWS_BUILD; make test builds it first); Wine
 # runs no code of ours under the sanitizers.
 if(NOT TARROW_SANITIZE)
