@@ -293,12 +293,14 @@ void readFates(Playing& p) {
                 thing.heldAt = change.gameTime;
                 thing.heldDistance = change.distance;
             }
+            thing.heldByScript = change.script;
             break;
         case ChangeKind::Released:
             ++thing.releases;
             thing.releasedAt = change.gameTime;
             thing.releasedDistance = change.distance;
             thing.releasedBy = change.native;
+            thing.releasedByScript = change.script;
             break;
         case ChangeKind::Cleared:
             thing.cleared = true;

@@ -89,6 +89,7 @@ struct ThingRun {
     int32_t releasedAt = -1;
     float releasedDistance = -1;
     uint64_t releasedBy = 0;
+    int heldByScript = -1, releasedByScript = -1; // the roster index of the script that made the last of each
     bool cleared = false;
     int32_t clearedAt = -1;
     float clearedDistance = -1;

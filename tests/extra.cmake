@@ -77,6 +77,12 @@ if(NOT TARROW_SANITIZE)
     endforeach()
     # These two count frames per real second: alone, they do not compete for the CPU.
     set_tests_properties(e2e.fps_lines e2e.demo PROPERTIES RUN_SERIAL TRUE)
+    # The record of a two-minute paced ride, and the record's faults (read-only folder, held file).
+    foreach(e2e_test record record_faults)
+        add_test(NAME e2e.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
+        set_tests_properties(e2e.${e2e_test} PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build" TIMEOUT 300
+            ENVIRONMENT TARROW_WINDOWS_BUILD=${TARROW_WINDOWS_BUILD})
+    endforeach()
 endif()
 # The same scenarios on Linux, with the plugin's code linked in: quick, and under the sanitizers.
 add_executable(tarrow_run_linux tests/e2e/linux_runner.cpp)

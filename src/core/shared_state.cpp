@@ -3,6 +3,7 @@
 #include "host/platform.h"
 
 SharedState sharedState;
+int settingsFileAtLoad;
 
 const char settingsPath[] = ".\\KelmTarrow.ini";
 
@@ -21,5 +22,7 @@ void loadSharedState(const char* path) {
     sharedState.townDeletionCeiling = sharedState.townDeletionRange;
     sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
 
+    settingsFileAtLoad =
+        static_cast<int>(path != nullptr ? settingsFileState(path) : SettingsFileState::Absent);
     sharedState.secondStamp = calendarSeconds();
 }

@@ -14,7 +14,7 @@ add_executable(tarrow-engine
     ${sim_sources} sim/coroutine_emscripten.cpp sim/platform_linux.cpp
     ${player_sources} player/linked_plugin.cpp
     src/host/profile_reader.cpp src/host/platform_linux_settings.cpp
-    ${tarrow_sim_tool_sources} ${check_sources} ${check_dir}/check_linux.cpp
+    ${tarrow_sim_tool_sources} ${check_sources} ${check_dir}/check_linux.cpp ${record_sources}
     ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
 # The settings check names its version in its help.
 target_compile_definitions(tarrow-engine PRIVATE TARROW_VERSION="${PROJECT_VERSION}")

@@ -2,6 +2,7 @@
 //
 //   tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO
 //   tarrow-sim --print-settings [FILE | --ini FILE]
+//   tarrow-sim --record FILE [--ini FILE] [--out DIR]
 //
 // The first form writes DIR/NAME-timeline.csv, DIR/NAME-chart.svg and DIR/NAME-map.svg, NAME being the
 // scenario file's name without its extension. See SCENARIOS.md.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "record_replay.h"
 #include "report.h"
 #include "player/scenario.h"
 #include "settings_file.h"
@@ -30,6 +32,7 @@ namespace {
 const char usage[] =
     "usage: tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO\n"
     "       tarrow-sim --print-settings [FILE | --ini FILE]\n"
+    "       tarrow-sim --record FILE [--ini FILE] [--out DIR]\n"
     "       tarrow-sim --help\n";
 
 const char help[] =
@@ -49,6 +52,9 @@ const char help[] =
     "                        print the eleven settings as the plugin reads them from FILE, or the file\n"
     "                        of --ini (default ./KelmTarrow.ini), one 'Key = value' line each, and\n"
     "                        run nothing\n"
+    "  --record FILE         replay a game's record (KelmTarrow.log): its frame counts and loading\n"
+    "                        through Tarrow's governor with the settings of --ini, into\n"
+    "                        DIR/NAME-replay.csv (time,fps,loading,keeping,town,wild)\n"
     "  -h, --help            this text\n"
     "\n"
     "The scenario format, the outputs and the example scenarios: tools/tarrow-sim/SCENARIOS.md and\n"
@@ -105,17 +111,18 @@ int misuse(const char* message, const char* detail) {
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { OptionIni = 1, OptionOut, OptionMapAt, OptionNoProgress, OptionPrintSettings };
+    enum { OptionIni = 1, OptionOut, OptionMapAt, OptionNoProgress, OptionPrintSettings, OptionRecord };
     const option options[] = {
         {"ini", required_argument, nullptr, OptionIni},
         {"out", required_argument, nullptr, OptionOut},
         {"map-at", required_argument, nullptr, OptionMapAt},
         {"no-progress", no_argument, nullptr, OptionNoProgress},
         {"print-settings", no_argument, nullptr, OptionPrintSettings},
+        {"record", required_argument, nullptr, OptionRecord},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
-    std::string ini, out = ".";
+    std::string ini, out = ".", recordPath;
     double mapAt = -2; // below -1: as the scenario says
     bool progress = isatty(STDERR_FILENO), printOnly = false;
     opterr = 0; // our own messages, in our own words
@@ -140,6 +147,9 @@ int main(int argc, char** argv) {
         case OptionPrintSettings:
             printOnly = true;
             break;
+        case OptionRecord:
+            recordPath = optarg;
+            break;
         case 'h':
             fputs(usage, stdout);
             fputs("\n", stdout);
@@ -158,6 +168,15 @@ int main(int argc, char** argv) {
             return misuse("--print-settings reads one file; also given: ", argv[optind]);
         // The file as FILE or as --ini FILE, both as a run would read it.
         return printSettingsOf(operands == 1 ? argv[optind] : !ini.empty() ? ini : "./KelmTarrow.ini");
+    }
+    if (!recordPath.empty()) {
+        if (operands > 0) return misuse("--record replays the record; also given: ", argv[optind]);
+        std::string error;
+        if (!outputFolder(out, &error)) {
+            fprintf(stderr, "tarrow-sim: %s\n", error.c_str());
+            return 1;
+        }
+        return replayRecord(recordPath, ini, out);
     }
     if (operands == 0) return misuse("no scenario file given", "");
     if (operands > 1) return misuse("one scenario at a time; also given: ", argv[optind + 1]);
