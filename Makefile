@@ -161,7 +161,8 @@ soak: linux
 
 # Coverage: the Linux tests in the coverage preset's build (gcov's line counts), then gcovr's report
 # per file and per line in build/coverage/ (index.html, summary.txt), the figures per folder
-# (folders.txt), and every line of src/ and player/ that no test runs against docs/uncovered.txt.
+# (folders.txt), and every line of src/, player/ and tools/tarrow-check/ that no test runs against
+# docs/uncovered.txt. CI runs it, so the list cannot go stale.
 # The tests under Wine and in the browsers run other builds' programs, which gcov does not count.
 coverage_skip = wine|^e2e\.|build_current|^playground\.(browser|firefox)$$|^version_resource
 .PHONY: coverage
