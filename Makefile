@@ -170,8 +170,10 @@ soak: linux
 
 # Coverage: the Linux tests in the coverage preset's build (gcov's line counts), then gcovr's report
 # per file and per line in build/coverage/ (index.html, summary.txt), the figures per folder
-# (folders.txt), and every line of src/ and player/ that no test runs against docs/uncovered.txt.
+# (folders.txt), and every line of src/, player/ and tools/tarrow-check/ that no test runs against
+# docs/uncovered.txt. CI runs it, so the list cannot go stale.
 # The tests under Wine and in the browsers run other builds' programs, which gcov does not count.
+# gcovr looks for counts in the coverage build only: the Wine prefix's z: drive is the whole disk.
 coverage_skip = wine|^e2e\.|build_current|^playground\.(browser|firefox)$$|^version_resource
 .PHONY: coverage
 coverage: mingw-configure
@@ -184,7 +186,7 @@ coverage: mingw-configure
 	gcovr --root . --object-directory build/coverage-build --filter 'src/' --filter 'sim/' \
 		--filter 'player/' --filter 'tools/' --exclude '.*/tests/' --print-summary \
 		--html-details build/coverage/index.html --txt build/coverage/summary.txt \
-		--json build/coverage/coverage.json
+		--json build/coverage/coverage.json build/coverage-build
 	tools/coverage.py --json build/coverage/coverage.json --uncovered docs/uncovered.txt \
 		--out build/coverage/folders.txt
 

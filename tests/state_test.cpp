@@ -1,5 +1,5 @@
-// The plugin's state put back as at load: every tracker's state, after a pass of every tracker has
-// written it, is a fresh one again after the reset that every test starts from.
+// The plugin's state put back as at load: every tracker's state and the landmark set, after a pass of
+// every tracker has written them, are fresh again after the reset that every test starts from.
 #include <string.h>
 
 #include <tuple>
@@ -34,6 +34,15 @@ int namesAskedByALandmarkTest() {
     for (const sim::Event& event : sim::record())
         asked += event.kind == sim::EventKind::Native && event.hash == native::nameHash;
     return asked;
+}
+
+// The landmark set as at load, field by field: it has padding after built, so its bytes are not its
+// value. The binding fails to compile when a field is added.
+bool isFresh(const LandmarkSet& set) {
+    const auto& [keys, taken, built, filter] = set;
+    const LandmarkSet fresh{};
+    return memcmp(keys, fresh.keys, sizeof keys) == 0 && memcmp(taken, fresh.taken, sizeof taken) == 0 &&
+           built == fresh.built && memcmp(filter, fresh.filter, sizeof filter) == 0;
 }
 
 // Every field of the shared state, by value: SharedState has padding, so its bytes are not its value.
@@ -85,13 +94,15 @@ TEST_F(PluginStateTest, AResetPutsEveryTrackersStateBackAsAtLoad) {
     ASSERT_FALSE(isFresh(objectTrackerState));
     ASSERT_FALSE(isFresh(vehicleTrackerState));
     ASSERT_FALSE(isFresh(horseTrackerState));
-    ASSERT_EQ(namesAskedByALandmarkTest(), 0) << "the pass filled the landmark set";
+    ASSERT_FALSE(isFresh(landmarkSet)) << "the pass filled the landmark set";
+    ASSERT_EQ(namesAskedByALandmarkTest(), 0) << "the pass built the landmark set";
 
     // then the reset every test starts from leaves each as at load.
     startFresh();
     EXPECT_TRUE(isFresh(objectTrackerState));
     EXPECT_TRUE(isFresh(vehicleTrackerState));
     EXPECT_TRUE(isFresh(horseTrackerState));
+    EXPECT_TRUE(isFresh(landmarkSet));
     EXPECT_EQ(namesAskedByALandmarkTest(), landmarkNameCount);
 }
 

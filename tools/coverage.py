@@ -5,9 +5,9 @@
                       --out build/coverage/folders.txt
 
 Reads gcovr's JSON report (every line of every file the coverage build compiled, with its count),
-prints the lines covered per folder, and fails when a line of a listed folder (src/, player/) that no
-test ran is not in the list with its reason, or when an entry of the list no longer matches a line
-that no test runs (it would excuse the next one). Files of those folders that no Linux build compiles
+prints the lines covered per folder, and fails when a line of a listed folder (src/, player/,
+tools/tarrow-check/) that no test ran is not in the list with its reason, or when an entry of the
+list no longer matches a line that no test runs (it would excuse the next one). Files of those folders that no Linux build compiles
 (the Windows seams) are not in the report at all: each is listed whole, with `*`.
 """
 import argparse
@@ -18,7 +18,7 @@ import sys
 
 FIGURE_FOLDERS = ["src/", "sim/", "player/", "tools/tarrow-check/", "tools/tarrow-sim/", "tools/playground/"]
 # The folders whose every line is covered or listed.
-LISTED_FOLDERS = ["src/", "player/"]
+LISTED_FOLDERS = ["src/", "player/", "tools/tarrow-check/"]
 
 
 def read_list(path):

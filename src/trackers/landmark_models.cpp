@@ -4,22 +4,8 @@
 #include "host/natives.h"
 
 // ---- the set, for lookup without asking the game ----
-// Open addressing over twice as many slots as members, so a probe ends within a few steps.
 
-constexpr int landmarkSlots = 256;
-// One bit per bucket of a second hash, set for every member: most models that are no landmark are
-// turned away by one load and a branch that goes the same way nearly every time, where a probe of
-// the table would end after a varying number of steps.
-constexpr uint32_t landmarkFilterBits = 4096;
-
-// Empty at load; filled from the game's answers on the first landmark test.
-struct LandmarkSet {
-    uint32_t keys[landmarkSlots];
-    bool taken[landmarkSlots];
-    bool built;
-    uint64_t filter[landmarkFilterBits / 64];
-};
-static LandmarkSet landmarkSet;
+LandmarkSet landmarkSet;
 
 static uint32_t landmarkFilterBit(uint32_t model) {
     return (model * 0x2545F491u) >> 20;

@@ -136,6 +136,25 @@ inline constexpr const char* landmarkModelNames[] = {
 constexpr int landmarkNumericCount = sizeof landmarkNumericHashes / sizeof landmarkNumericHashes[0];
 constexpr int landmarkNameCount = sizeof landmarkModelNames / sizeof landmarkModelNames[0];
 
+// ---- the set, for lookup without asking the game ----
+// Open addressing over twice as many slots as members, so a probe ends within a few steps.
+
+constexpr int landmarkSlots = 256;
+// One bit per bucket of a second hash, set for every member: most models that are no landmark are
+// turned away by one load and a branch that goes the same way nearly every time, where a probe of
+// the table would end after a varying number of steps.
+constexpr uint32_t landmarkFilterBits = 4096;
+
+// Empty at load; filled from the game's answers on the first landmark test. Touched by the object
+// tracker's thread only, through the two functions below.
+struct LandmarkSet {
+    uint32_t keys[landmarkSlots];
+    bool taken[landmarkSlots];
+    bool built;
+    uint64_t filter[landmarkFilterBits / 64];
+};
+extern LandmarkSet landmarkSet;
+
 // Whether model is one of the landmarks. The first call asks the game for the hash of every
 // name, once; every later call asks nothing. Call it on a script thread only: at load the
 // game cannot answer.

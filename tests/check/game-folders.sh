@@ -6,8 +6,9 @@
 # with the file's full path from another folder, must show the path as it is and print the values
 # that the plugin read. Beside the Ł folder lies the folder that the ANSI name reaches, with other
 # values, so a check that read through the ANSI name would show those. tarrow-run.exe also plays a
-# scenario file from each folder, named by its full path. Last, a game folder whose settings file's
-# full path is too long for Windows' settings reader.
+# scenario file from each folder, named by its full path. Then a file whose own name the ANSI code
+# page cannot hold, given to the check; last, a game folder whose settings file's full path is too
+# long for Windows' settings reader.
 #
 #   tests/check/game-folders.sh BUILD-MINGW
 #
@@ -71,6 +72,16 @@ for name in "Дмитрий" "太郎" "Łukasz" "Steam (x86)/steamapps/common/Re
             "No warnings: Tarrow will use the values above."
     done
 done
+
+# A file given to the check whose own name the ANSI code page cannot hold: the settings reader could
+# not be given its name, so the check says so rather than show what it would read.
+game=$work/Users/Дмитрий/Games/RDR2
+cp "$game/KelmTarrow.ini" "$game/Настройки.ini"
+(cd "$work" && "$wine" "$game/KelmTarrow-check.exe" "$(windows_path "$game/Настройки.ini")" >"$work/ansi.out" 2>&1 </dev/null)
+expect "a name outside the ANSI code page: the check's exit status" "$?" 2
+expect "a name outside the ANSI code page: the check says why" \
+    "$(tr -d '\r' <"$work/ansi.out" | tr -s ' \n' '  ' | grep -o "the name Настройки.ini has letters that Windows' settings reader cannot take. Tarrow reads only KelmTarrow.ini")" \
+    "the name Настройки.ini has letters that Windows' settings reader cannot take. Tarrow reads only KelmTarrow.ini"
 
 # A settings file whose full path is longer than Windows' settings reader takes (259 units) in a
 # game folder that is not (250): the plugin reads none of the file, so vehicles stay at their

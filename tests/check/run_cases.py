@@ -19,6 +19,7 @@ import argparse
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -59,7 +60,8 @@ def read_cases(path):
                 cases.append({"name": rest, "line": number, "without": [], "file": "KelmTarrow.ini",
                               "files": {}, "folders": [], "touch": [], "arg": None, "args": None, "warn": [],
                               "place": [], "show": [], "not": [], "lines": [], "closing": None,
-                              "status": None, "plugins": {}, "only": None, "in": "", "unread": False})
+                              "status": None, "plugins": {}, "only": None, "in": "", "unread": False,
+                              "sockets": []})
                 continue
             case = cases[-1]
             if word == "without":
@@ -80,6 +82,8 @@ def read_cases(path):
                 case["files"][case["file"]] = case["files"].get(case["file"], b"") + data
             elif word == "folder":
                 case["folders"].append(rest)
+            elif word == "socket":
+                case["sockets"].append(rest)
             elif word == "touch":
                 case["touch"].append(rest)
             elif word == "plugin":
@@ -136,6 +140,9 @@ def make_folder(case, folder):
             open(os.path.join(folder, name), "wb").close()
     for name in case["folders"]:
         os.makedirs(os.path.join(folder, name), exist_ok=True)
+    for name in case["sockets"]:
+        with socket.socket(socket.AF_UNIX) as bound:
+            bound.bind(os.path.join(folder, name))
     for name in case["touch"]:
         name = name.replace("{program}", program)
         os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)

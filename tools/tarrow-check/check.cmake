@@ -34,7 +34,7 @@ if(WIN32)
 endif()
 
 add_library(tarrow_check STATIC ${check_sources} ${check_dir}/check_linux.cpp)
-target_include_directories(tarrow_check PUBLIC ${check_dir} src)
+target_include_directories(tarrow_check PUBLIC ${check_dir} src PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(tarrow_check PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
 # "Your last game" replays the record through the plugin's governor in the stand-in host.
 target_link_libraries(tarrow_check PUBLIC tarrow_shared_state tarrow_settings_reader tarrow_record_replay

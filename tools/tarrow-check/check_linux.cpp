@@ -1,12 +1,12 @@
 // The check's platform on Linux, for modders: names are the bytes they are, the console is a
 // terminal that takes UTF-8, and no window closes behind the program.
 #include <dirent.h>
-#include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "check.h"
+#include "sim/whole_file.h"
 
 namespace tarrowcheck {
 
@@ -51,19 +51,9 @@ std::vector<FolderEntry> folderEntries(const std::string& folder) {
 }
 
 ReadResult readWholeFile(const std::string& path, std::string* bytes, std::string* why) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        *why = strerror(errno);
-        return ReadResult::Failed;
-    }
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->append(chunk, got);
-    bool ok = !ferror(file);
-    if (!ok) *why = strerror(errno);
-    fclose(file);
-    return ok ? ReadResult::Read : ReadResult::Failed;
+    // No Linux file is ever held shut by another program.
+    return sim::readWholeFile(path, bytes, why) == sim::FileRead::Read ? ReadResult::Read
+                                                                       : ReadResult::Failed;
 }
 
 const size_t longestReaderPath = 0;

@@ -586,9 +586,14 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
         case RecordOption:
             recordPath = absolutePath(optarg);
             break;
-        default:
-            return cannot(std::string(argv[optind - 1]) + " is not an option; " + programName +
-                          " --help says how to run it.");
+        default: {
+            // A long option is a word of its own; a short one may stand in a cluster ("-xy"), where
+            // optind has not moved past it yet.
+            std::string word = argv[optind - 1];
+            std::string unknown =
+                word.compare(0, 2, "--") == 0 ? word : std::string("-") + static_cast<char>(optopt);
+            return cannot(unknown + " is not an option; " + programName + " --help says how to run it.");
+        }
         }
     }
     if (argc - optind > 1)
@@ -643,13 +648,12 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
                           gameProgram + ", and run it there, or drag the game folder's " + expected +
                           " onto it.");
     }
-    if (kind == PathKind::Folder && !given)
+    // A folder given was taken for the game folder above: this one stands where the settings file should.
+    if (kind == PathKind::Folder)
         return cannot(full +
                       " is a folder, not a settings file. Tarrow cannot read a folder, so it uses every "
                       "default. Delete the folder or rename it, and put the settings file " +
                       expected + " in its place.");
-    if (kind == PathKind::Folder)
-        return cannot(full + " is a folder, not a settings file. Give the file itself, " + expected + ".");
     std::string bytes, why;
     if (kind == PathKind::File) {
         ReadResult read = readWholeFile(full, &bytes, &why);
