@@ -447,8 +447,9 @@ void checkTogether(Report* report) {
     const Setting& fps = *std::find_if(std::begin(settings), std::end(settings), [](const Setting& s) {
         return s.unit == SettingUnit::FramesPerSecond;
     });
-    const Setting& governor = *std::find_if(std::begin(settings), std::end(settings),
-                                            [&](const Setting& s) { return s.flag && s.flag == fps.onlyWhile; });
+    const Setting& governor = *std::find_if(std::begin(settings), std::end(settings), [&](const Setting& s) {
+        return s.flag && s.flag == fps.onlyWhile;
+    });
     bool backsOff = effect.*governor.flag;
     auto rowOf = [](int32_t SharedState::*value) {
         return std::find_if(std::begin(settings), std::end(settings),
@@ -501,13 +502,12 @@ void checkTogether(Report* report) {
             if (deleting <= 0 || adding <= 0 || !used(addRange)) continue;
             if (!sound(addRange) || !sound(deletionRange)) continue;
             if (adding > deleting) {
-                report->warnings.push_back(std::string(addRange.key) + " (" + number(adding) + ") is above " +
-                                           deletionRange.key + " (" + number(deleting) +
-                                           "): " + pair.thingThere + " between " + number(deleting) +
-                                           " and " + number(adding) +
-                                           " away is kept and handed back again, over and over. Set " +
-                                           addRange.key + " to " + number(deleting) + " or less, or " +
-                                           deletionRange.key + " to " + number(adding) + " or more.");
+                report->warnings.push_back(
+                    std::string(addRange.key) + " (" + number(adding) + ") is above " + deletionRange.key +
+                    " (" + number(deleting) + "): " + pair.thingThere + " between " + number(deleting) +
+                    " and " + number(adding) + " away is kept and handed back again, over and over. Set " +
+                    addRange.key + " to " + number(deleting) + " or less, or " + deletionRange.key + " to " +
+                    number(adding) + " or more.");
             } else if (backsOff && adding > deletionRangeFloor) {
                 Churn& churn = churnOf[&addRange - settings];
                 churn.keys.push_back(std::string(deletionRange.key) + " (" + number(deleting) + ")");

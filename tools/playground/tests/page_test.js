@@ -28,6 +28,8 @@ const pageUrl = pathToFileURL(options.page).href;
 const out = options.out;
 fs.mkdirSync(out, { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarrow-playground-'));
+// The plugin's settings table, as tarrow-check lists it: one "SECTION KEY DEFAULT" line each.
+const settingCount = spawnSync(options.check, ['--list-settings'], { encoding: 'utf8' }).stdout.trim().split('\n').length;
 
 let browser;
 const requests = []; // every request the browser was about to send, by URL, from every page and worker
@@ -50,7 +52,9 @@ async function openPage(url = pageUrl, viewport = { width: 1280, height: 720 }) 
   const page = await browser.newPage({ ...viewport, downloads, onRequest: (request) => requests.push(request) });
   page.downloads = downloads;
   await page.goto(url);
-  await page.waitFor("document.querySelectorAll('#settings-form input').length === 11");
+  // The form is built at once from the check's first answer: an input for each setting of the table.
+  await page.waitFor("document.querySelectorAll('#settings-form input').length > 0");
+  assert.equal(await page.evaluate("document.querySelectorAll('#settings-form input').length"), settingCount);
   return page;
 }
 
@@ -123,7 +127,7 @@ test('the timeline CSV equals tarrow-sim\'s for every example ride and settings 
   await page.close();
 });
 
-// The eleven values of a settings table as KelmTarrow-check prints it: key -> value.
+// The values of a settings table as KelmTarrow-check prints it: key -> value.
 function checkTable(output) {
   const values = {};
   for (const line of output.split(/\r?\n/)) {
