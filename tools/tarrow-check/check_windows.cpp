@@ -80,7 +80,7 @@ ReadResult readWholeFile(const std::string& path, std::string* bytes, std::strin
 const size_t longestReaderPath = MAX_PATH - 1;
 
 bool readerReaches(const std::string& fullPath) {
-    return wide(fullPath).size() <= longestReaderPath;
+    return wideOf(fullPath).size() <= longestReaderPath;
 }
 
 bool enterFolder(const std::string& folder) {
