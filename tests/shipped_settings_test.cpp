@@ -99,11 +99,11 @@ TEST_F(ShippedSettingsTest, TheGuidesSettingsAreThePluginsTable) {
     std::string section;
     for (at += 2; at + 1 < lines.size() && lines[at + 1].rfind("---", 0) != 0; ++at) {
         const std::string& line = lines[at];
-        if (line.rfind("[", 0) == 0 && line.find("]: ") != std::string::npos)
+        if (line[0] == '[' && line.find("]: ") != std::string::npos)
             section = line.substr(1, line.find(']') - 1);
         size_t equals = line.find('=');
         if (line.rfind("  ", 0) == 0 && line[2] != ' ' && equals != std::string::npos)
-            rows.push_back(section + " " + line.substr(2, line.find_first_of(" ", equals) - 2));
+            rows.push_back(section + " " + line.substr(2, line.find(' ', equals) - 2));
     }
     std::vector<std::string> expected;
     for (const Setting& s : settings)
