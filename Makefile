@@ -45,11 +45,13 @@ sanitize: mingw-configure
 	cmake --build --preset sanitize
 
 # Every test, and again under AddressSanitizer and UndefinedBehaviorSanitizer: any report fails.
-# Then the plugin's instructions per entity against their baseline.
-test: dll linux sanitize bench-build playground
+# Then the scenario fuzzer for 20 seconds, and the plugin's instructions per entity against their
+# baseline.
+test: dll linux sanitize bench-build playground scenario-fuzzer
 	ctest --preset linux -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --preset sanitize -j $(JOBS) -E '^e2e'
+	tools/scenario-fuzz/fuzz.sh --fuzzer build/fuzz/scenario_fuzzer --time 20 --work build/fuzz-work/scenario
 	$(MAKE) --no-print-directory callgrind-check
 
 # clang-tidy over every C++ file of the tree under every build that compiles it (the checks and why
@@ -59,20 +61,27 @@ lint: deps
 
 # The settings reader against Wine's GetPrivateProfileIntA on COUNT random INI files from SEED (our
 # side the sanitize build's), then under libFuzzer (the fuzz preset's clang build) for FUZZ_TIME
-# seconds. The files and the corpus stay in build/fuzz-work.
+# seconds, and the scenario format and player as long. The files and the corpora stay in
+# build/fuzz-work.
 SEED ?= 1
 COUNT ?= 1000
 FUZZ_TIME ?= 60
-.PHONY: fuzz fuzz-build
+.PHONY: fuzz fuzz-build scenario-fuzzer
 fuzz-build: mingw-configure
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
+
+# The scenario fuzzer alone, for make test.
+scenario-fuzzer: mingw-configure
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz --target scenario_fuzzer
 
 fuzz: dll sanitize fuzz-build
 	tools/ini-fuzz/differential.sh --probe build/mingw/ini_probe.exe --tool build/sanitize/ini_fuzz \
 		--seed $(SEED) --count $(COUNT) --work build/fuzz-work
 	tools/ini-fuzz/libfuzzer.sh --fuzzer build/fuzz/reader_fuzzer --generator build/sanitize/ini_fuzz \
 		--time $(FUZZ_TIME) --work build/fuzz-work
+	tools/scenario-fuzz/fuzz.sh --fuzzer build/fuzz/scenario_fuzzer --time $(FUZZ_TIME) --work build/fuzz-work/scenario
 
 # ---- the playground page: build/dist/Tarrow-playground.html, one file that works offline ----
 .PHONY: playground

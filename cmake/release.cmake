@@ -14,7 +14,11 @@ function(tarrow_release name)
         list(APPEND inputs $<TARGET_FILE:${target}>)
     endforeach()
     foreach(file IN LISTS arg_FILES)
-        list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+        if(IS_ABSOLUTE ${file})
+            list(APPEND inputs ${file})
+        else()
+            list(APPEND inputs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+        endif()
     endforeach()
     add_custom_command(OUTPUT ${out}/${name}.zip ${out}/SHA256SUMS
         COMMAND ${Python3_EXECUTABLE} ${tarrow_release_script}

@@ -24,8 +24,10 @@ void listScenarios(FILE* out) {
     for (int i = 0; i < builtInScenarioCount; ++i) {
         Scenario scenario;
         std::string error;
-        if (!parseScenario(builtInScenarios[i].text, builtInScenarios[i].name, &scenario, &error)) continue;
-        fprintf(out, "  %-15s %s\n", builtInScenarios[i].name, scenario.title.c_str());
+        // ScenarioFormat.EveryBuiltInScenarioParses fails first; a list must not drop one silently.
+        bool parsed = builtInByName(builtInScenarios[i].name, &scenario, &error);
+        fprintf(out, "  %-15s %s\n", builtInScenarios[i].name,
+                parsed ? scenario.title.c_str() : error.c_str());
     }
 }
 

@@ -67,14 +67,16 @@ void machineReport(const Scenario& scenario, const Run& run, FILE* out) {
                 "thing run=%s id=%d kind=%s place=%s zone=%s x=%g y=%g appeared=%d appearedMs=%d "
                 "minDist=%.2f maxHeldDist=%.2f "
                 "holds=%d heldMs=%d heldDist=%.2f releases=%d releasedMs=%d releasedDist=%.2f releasedBy=%s "
-                "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d\n",
+                "cleared=%d clearedMs=%d clearedDist=%.2f heldAtEnd=%d inWorldAtEnd=%d heldByScript=%d "
+                "releasedByScript=%d\n",
                 r, firstThing + static_cast<int>(i), thingKey(placed.kind),
                 placed.place.empty() ? "-" : placed.place.c_str(), zoneOf(t), placed.x, placed.y, t.appeared,
                 static_cast<int>(t.appearedAt), isinf(t.minDistance) ? -1.0f : t.minDistance,
                 t.maxHeldDistance, t.holds, static_cast<int>(t.heldAt), t.heldDistance, t.releases,
                 static_cast<int>(t.releasedAt), t.releasedDistance,
                 t.releasedBy != 0 ? nativeName(t.releasedBy).c_str() : "none", t.cleared,
-                static_cast<int>(t.clearedAt), t.clearedDistance, t.heldAtEnd, t.inWorldAtEnd);
+                static_cast<int>(t.clearedAt), t.clearedDistance, t.heldAtEnd, t.inWorldAtEnd, t.heldByScript,
+                t.releasedByScript);
     }
     if (scenario.playersHorse) {
         const HorseStory& h = run.playersHorse;

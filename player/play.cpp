@@ -1,6 +1,6 @@
 // Playing a scenario: the world set up from it, then frame by frame the things streamed in, the
-// probes laid and read, the frame run and what it did noted, the timeline's rows taken; at the end,
-// what became of each thing, read back from the world's history.
+// probes laid and read (probes.cpp), the frame run and what it did noted, the timeline's rows taken
+// (timeline.cpp); at the end, what became of each thing, read back from the world's history.
 #include <math.h>
 #include <string.h>
 
@@ -10,12 +10,20 @@
 #include <vector>
 
 #include "core/shared_state.h"
-#include "player.h"
+#include "playing.h"
 #include "sim/things.h"
 
 namespace player {
 
 using namespace sim;
+
+double realNow(const Hooks& hooks) {
+    return hooks.realSeconds != nullptr ? hooks.realSeconds(hooks.context) : 0.0;
+}
+
+void say(const Hooks& hooks, const char* text) {
+    if (hooks.live != nullptr) hooks.live(hooks.context, text);
+}
 
 const char* fateName(Fate fate) {
     static const char* const names[] = {"not yet there",    "held",      "released", "cleared by the game",
@@ -34,50 +42,6 @@ Fate ThingRun::fate() const {
 
 namespace {
 
-constexpr EntityHandle wildRangeProbeOffset = 100000; // the wilderness ladder's handles
-const char probeModel[] = "w_pistol_volcanic01";
-
-// What a play keeps between frames besides the run.
-struct Playing {
-    const Scenario& scenario;
-    const PlayOptions& options;
-    const Hooks& hooks;
-    Run& run;
-    ModuleHandle module = nullptr;
-    double realStart = 0;
-    size_t outputSeen = 0;
-    size_t historySeen = 0;
-    size_t clearedSeen = 0;
-    size_t probeIndex = 0;
-    double frameStart = 0; // exact, in ms; the game clock takes it in whole milliseconds
-    EntityHandle firstHorseAdd = firstAddProbe;
-    std::vector<size_t> order{}; // the scenario's entities by the time they appear
-    size_t nextToAppear = 0;     // in order: those before it have appeared or wait to stream in
-    int lastCount = 0;           // of the plugin's last FPS line
-    int64_t endMs = 0, mapMs = 0, nextSampleMs = 0;
-    bool snapshotTaken = false;
-    int lastProgress = -1;
-};
-
-double realNow(const Hooks& hooks) {
-    return hooks.realSeconds != nullptr ? hooks.realSeconds(hooks.context) : 0.0;
-}
-
-void say(const Hooks& hooks, const char* text) {
-    if (hooks.live != nullptr) hooks.live(hooks.context, text);
-}
-
-PluginView viewOf(Playing& p) {
-    PluginView view;
-    if (p.hooks.pluginView != nullptr) p.hooks.pluginView(p.hooks.context, &view);
-    return view;
-}
-
-Vector3 along(Vector3 from, const Ladder& ladder, int distance) {
-    return Vector3{from.x + ladder.dx * static_cast<float>(distance),
-                   from.y + ladder.dy * static_cast<float>(distance), from.z};
-}
-
 Vector3 placeOf(const Placement& placed) {
     return Vector3{placed.x, placed.y, 0}; // things stand on the ground
 }
@@ -95,8 +59,8 @@ int enumerationsOf(int kindIndex) { // every script's, of one Pool; -1: of every
 // ---- before the first frame ----
 
 // A fresh world from the scenario: towns, cleanup, path, phases, the player's horse and the
-// add-range probes. Returns the handle of the first horse probe.
-EntityHandle setUpWorld(const Scenario& scenario) {
+// add-range probes.
+void setUpWorld(const Scenario& scenario, const HandleBlocks& blocks) {
     reset();
     setRecording(false); // thousands of calls a frame; the world's history says what matters
     World& w = world();
@@ -112,15 +76,7 @@ EntityHandle setUpWorld(const Scenario& scenario) {
     if (scenario.playersHorse)
         addThing(ThingKind::PlayersHorse, playersHorseHandle, w.playerPosition).held =
             scenario.playersHorseHeld;
-    const Ladder& pickups = scenario.weaponAddLadder;
-    for (int d = pickups.from; d <= pickups.to; ++d)
-        addThing(ThingKind::Weapon, firstAddProbe + (d - pickups.from), along(w.playerPosition, pickups, d),
-                 probeModel);
-    EntityHandle firstHorseAdd = firstAddProbe + std::max(pickups.to - pickups.from + 1, 0);
-    const Ladder& horses = scenario.horseAddLadder;
-    for (int d = horses.from; d <= horses.to; ++d)
-        addThing(ThingKind::Horse, firstHorseAdd + (d - horses.from), along(w.playerPosition, horses, d));
-    return firstHorseAdd;
+    layAddProbes(scenario, blocks, w.playerPosition);
 }
 
 // ---- the steps of a frame ----
@@ -138,63 +94,13 @@ void streamIn(Playing& p, int32_t t) {
         if (thing.appeared) continue;
         Vector3 at = placeOf(placed);
         if (p.scenario.streamIn > 0 && distance(at, world().playerPosition) > p.scenario.streamIn) continue;
-        addThing(placed.kind, firstThing + static_cast<EntityHandle>(i), at,
+        addThing(placed.kind, p.blocks.things + static_cast<EntityHandle>(i), at,
                  placed.model.empty() ? nullptr : placed.model.c_str())
             .excluded = placed.excluded ? 1 : 0;
         thing.appeared = true;
         thing.appearedAt = t;
         if (k == p.nextToAppear) ++p.nextToAppear;
     }
-}
-
-// Held pickups at every whole distance along both ladders, from where the player stands.
-void layRangeProbes(const Scenario& scenario) {
-    for (const Ladder* ladder : {&scenario.townLadder, &scenario.wildLadder}) {
-        EntityHandle first = firstRangeProbe + (ladder == &scenario.wildLadder ? wildRangeProbeOffset : 0);
-        for (int d = ladder->from; d <= ladder->to; ++d)
-            addThing(ThingKind::Weapon, first + (d - ladder->from), along(world().playerPosition, *ladder, d),
-                     probeModel)
-                .held = true;
-    }
-}
-
-// The farthest whole distance at which the ladder's probes were kept (held), and whether exactly
-// the nearer ones were.
-void readLadder(const Ladder& ladder, EntityHandle first, int* range, bool* monotone) {
-    int farthestKept = ladder.from - 1;
-    int nearestReleased = ladder.to + 1;
-    for (int d = ladder.from; d <= ladder.to; ++d) {
-        const Entity* probe = findEntity(first + (d - ladder.from));
-        bool kept = probe != nullptr && probe->held;
-        if (kept) farthestKept = std::max(farthestKept, d);
-        if (!kept) nearestReleased = std::min(nearestReleased, d);
-    }
-    *range = farthestKept;
-    *monotone = farthestKept < nearestReleased;
-}
-
-// What the probes laid before the frame read now; then they go.
-ProbeResult readRangeProbes(const Scenario& scenario, int32_t t, bool observed) {
-    ProbeResult probe;
-    probe.atMs = t;
-    probe.observed = observed;
-    readLadder(scenario.townLadder, firstRangeProbe, &probe.town, &probe.townMonotone);
-    readLadder(scenario.wildLadder, firstRangeProbe + wildRangeProbeOffset, &probe.wild, &probe.wildMonotone);
-    std::vector<Entity>& entities = world().entities;
-    entities.erase(std::remove_if(entities.begin(), entities.end(),
-                                  [](const Entity& e) {
-                                      return e.handle >= firstRangeProbe &&
-                                             e.handle < firstRangeProbe + 2 * wildRangeProbeOffset;
-                                  }),
-                   entities.end());
-    return probe;
-}
-
-// The scenario's thing of this handle; nullptr for the player's horse and the probes.
-ThingRun* thingOf(Playing& p, EntityHandle handle) {
-    if (handle < firstThing || static_cast<size_t>(handle - firstThing) >= p.run.things.size())
-        return nullptr;
-    return &p.run.things[static_cast<size_t>(handle - firstThing)];
 }
 
 // How near each thing came, and how far it got while held, as the frame begins.
@@ -270,69 +176,10 @@ void noteStories(Playing& p) {
         thing->held = entity.held;
         thing->everHeld = thing->everHeld || entity.held;
         if (!p.run.viewed) continue; // the add ranges are the plugin's
-        const Placement& placed = p.scenario.placements[static_cast<size_t>(entity.handle - firstThing)];
+        const Placement& placed = p.scenario.placements[static_cast<size_t>(entity.handle - p.blocks.things)];
         int range = placed.kind == ThingKind::Horse ? p.run.settings.horseAddRange : p.run.settings.addRange;
         if (!thing->everNear && distance(placeOf(placed), player) <= static_cast<float>(range))
             thing->everNear = true;
-    }
-}
-
-void snapshotAt(Playing& p, double t, Snapshot* snapshot) {
-    PluginView view = viewOf(p);
-    snapshot->time = t;
-    snapshot->playerX = world().playerPosition.x;
-    snapshot->playerY = world().playerPosition.y;
-    snapshot->townRange = view.townRange;
-    snapshot->wildernessRange = view.wildernessRange;
-    snapshot->things = p.run.things;
-}
-
-void takeSample(Playing& p, int64_t atMs) {
-    const World& w = world();
-    Sample row{};
-    double t = static_cast<double>(atMs) / 1000.0;
-    row.time = t;
-    row.fps = frameRateAt(p.scenario, t);
-    row.fpsCounted = p.lastCount;
-    PluginView view = viewOf(p);
-    row.healthy = view.healthy;
-    row.worldReady = view.worldReady;
-    row.loading = w.loading != 0;
-    row.guard = w.guard != 0;
-    row.townRange = view.townRange;
-    row.wildernessRange = view.wildernessRange;
-    for (const Entity& e : w.entities) {
-        if (!e.held || e.handle < firstThing || e.handle >= firstAddProbe) continue;
-        int category = sim::categoryOf(p.scenario.placements[static_cast<size_t>(e.handle - firstThing)].kind);
-        if (category < categoryCount) ++row.held[category];
-    }
-    row.playerX = w.playerPosition.x;
-    row.playerY = w.playerPosition.y;
-    p.run.samples.push_back(row);
-    if (p.options.sample) p.options.sample(row);
-    if (p.options.moment) {
-        Snapshot moment;
-        snapshotAt(p, t, &moment);
-        p.options.moment(moment);
-    }
-}
-
-void takeSnapshot(Playing& p, double t) {
-    snapshotAt(p, t, &p.run.snapshot);
-    p.snapshotTaken = true;
-}
-
-// The timeline's rows up to the game time now, the map's moment if it has come, and progress.
-void noteTimeline(Playing& p) {
-    int64_t after = gameTime();
-    for (; p.nextSampleMs <= after && p.nextSampleMs <= p.endMs; p.nextSampleMs += sampleMilliseconds)
-        takeSample(p, p.nextSampleMs);
-    if (!p.snapshotTaken && p.mapMs < p.endMs && after >= p.mapMs)
-        takeSnapshot(p, static_cast<double>(p.mapMs) / 1000.0);
-    int done = p.endMs > 0 ? static_cast<int>(100 * after / p.endMs) : 100;
-    if (p.options.progress && done != p.lastProgress) {
-        p.lastProgress = done;
-        p.options.progress(done >= 100 ? 1.0 : done / 100.0);
     }
 }
 
@@ -376,7 +223,7 @@ bool playFrame(Playing& p) {
     const int pickupKind = static_cast<int>(Pool::Pickup);
     int weaponSweepsBefore = 0;
     if (probing) {
-        layRangeProbes(scenario);
+        layRangeProbes(p);
         weaponSweepsBefore = enumerationsOf(pickupKind);
     }
     noteDistances(p);
@@ -403,7 +250,7 @@ bool playFrame(Playing& p) {
     noteStories(p);
     if (probing) {
         bool observed = pluginLive && enumerationsOf(pickupKind) > weaponSweepsBefore;
-        run.probes.push_back(readRangeProbes(scenario, t, observed));
+        run.probes.push_back(readRangeProbes(p, t, observed));
         ++p.probeIndex;
     }
     p.frameStart = frameEnd;
@@ -435,23 +282,25 @@ void finishRun(Playing& p) {
 }
 
 // What became of each thing, from the world's history.
-void readFates(const Scenario& scenario, Run& run) {
+void readFates(Playing& p) {
     for (const Change& change : history()) {
-        if (change.handle < firstThing || change.handle >= firstAddProbe)
-            continue; // the player's horse, probes
-        ThingRun& thing = run.things[static_cast<size_t>(change.handle - firstThing)];
+        ThingRun* of = thingOf(p, change.handle);
+        if (of == nullptr) continue; // the player's horse, probes
+        ThingRun& thing = *of;
         switch (change.kind) {
         case ChangeKind::Held:
             if (++thing.holds == 1) {
                 thing.heldAt = change.gameTime;
                 thing.heldDistance = change.distance;
             }
+            thing.heldByScript = change.script;
             break;
         case ChangeKind::Released:
             ++thing.releases;
             thing.releasedAt = change.gameTime;
             thing.releasedDistance = change.distance;
             thing.releasedBy = change.native;
+            thing.releasedByScript = change.script;
             break;
         case ChangeKind::Cleared:
             thing.cleared = true;
@@ -460,34 +309,12 @@ void readFates(const Scenario& scenario, Run& run) {
             break;
         }
     }
-    for (size_t i = 0; i < scenario.placements.size(); ++i) {
-        const Entity* entity = findEntity(firstThing + static_cast<EntityHandle>(i));
-        run.things[i].inWorldAtEnd = entity != nullptr;
-        run.things[i].heldAtEnd = entity != nullptr && entity->held;
+    for (const Entity& entity : world().entities) {
+        ThingRun* thing = thingOf(p, entity.handle);
+        if (thing == nullptr || thing->inWorldAtEnd) continue; // the first of one handle counts
+        thing->inWorldAtEnd = true;
+        thing->heldAtEnd = entity.held;
     }
-}
-
-// The add-range probes: which of them were ever held.
-void readAddProbes(const Ladder& ladder, EntityHandle first, AddProbeResult& result) {
-    if (ladder.empty()) return;
-    std::vector<bool> held(static_cast<size_t>(ladder.to - ladder.from + 1), false);
-    for (const Change& change : history()) {
-        if (change.kind != ChangeKind::Held || change.handle < first ||
-            change.handle > first + (ladder.to - ladder.from))
-            continue;
-        held[static_cast<size_t>(change.handle - first)] = true;
-    }
-    int farthest = ladder.from - 1, nearestNot = ladder.to + 1;
-    for (int d = ladder.from; d <= ladder.to; ++d) {
-        if (held[static_cast<size_t>(d - ladder.from)]) {
-            farthest = d;
-            ++result.held;
-        } else {
-            nearestNot = std::min(nearestNot, d);
-        }
-    }
-    result.range = farthest;
-    result.monotone = farthest < nearestNot;
 }
 
 HorseStory readPlayersHorse() {
@@ -507,7 +334,8 @@ HorseStory readPlayersHorse() {
 } // namespace
 
 Run play(const Scenario& scenario, const PlayOptions& options, const Hooks& hooks) {
-    EntityHandle firstHorseAdd = setUpWorld(scenario);
+    const HandleBlocks blocks = handleBlocks(scenario);
+    setUpWorld(scenario, blocks);
     Run run;
     run.plugin = options.plugin;
     run.paced = options.paced && options.plugin;
@@ -516,8 +344,7 @@ Run play(const Scenario& scenario, const PlayOptions& options, const Hooks& hook
     for (size_t i = 0; i < scenario.placements.size(); ++i)
         run.things[i].inTown = inTown(placeOf(scenario.placements[i]));
 
-    Playing p{scenario, options, hooks, run};
-    p.firstHorseAdd = firstHorseAdd;
+    Playing p{scenario, options, hooks, run, blocks};
     p.order.resize(scenario.placements.size());
     for (size_t i = 0; i < p.order.size(); ++i)
         p.order[i] = i;
@@ -546,52 +373,10 @@ Run play(const Scenario& scenario, const PlayOptions& options, const Hooks& hook
     if (!p.snapshotTaken) takeSnapshot(p, static_cast<double>(p.endMs) / 1000.0);
 
     finishRun(p);
-    readFates(scenario, run);
-    readAddProbes(scenario.weaponAddLadder, firstAddProbe, run.weaponAdd);
-    readAddProbes(scenario.horseAddLadder, p.firstHorseAdd, run.horseAdd);
+    readFates(p);
+    readAddProbes(p);
     run.playersHorse = readPlayersHorse();
     return run;
-}
-
-int show(const Scenario& scenario, const ShowOptions& options, const Hooks& hooks, FILE* out) {
-    Run baseline;
-    bool haveBaseline = options.compare || !options.plugin;
-    if (haveBaseline) {
-        PlayOptions without;
-        without.plugin = false;
-        baseline = play(scenario, without, hooks);
-        if (options.machine) machineReport(scenario, baseline, out);
-        if (!options.plugin) {
-            if (!options.machine) humanReport(scenario, options.names, nullptr, baseline, out);
-            return 0;
-        }
-    }
-    if (!options.machine) {
-        char line[160];
-        snprintf(line, sizeof line, "Playing \"%s\" with the plugin%s (%.1f s of game time)...",
-                 scenario.name.c_str(), options.paced ? ", in real time" : "", scenario.duration);
-        say(hooks, line);
-    }
-    PlayOptions with;
-    with.paced = options.paced;
-    Run run = play(scenario, with, hooks);
-    if (!run.loaded) {
-        fprintf(stderr, "the plugin did not load\n");
-        return 2;
-    }
-    if (options.machine) {
-        machineReport(scenario, run, out);
-        fprintf(out, "end status=%s\n", run.scriptsOutlivedUnload ? "scripts-outlived-unload" : "ok");
-    } else {
-        humanReport(scenario, options.names, haveBaseline ? &baseline : nullptr, run, out);
-    }
-    if (run.scriptsOutlivedUnload) {
-        fprintf(stderr,
-                "stand-in host: %d of the plugin's %d scripts were still registered after it unloaded\n",
-                run.unload.scripts - run.unload.withdrawn, run.unload.scripts);
-        return 3;
-    }
-    return 0;
 }
 
 } // namespace player

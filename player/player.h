@@ -57,9 +57,17 @@ struct Hooks {
 // ---- handles ----
 
 constexpr EntityHandle playersHorseHandle = 99;
-constexpr EntityHandle firstThing = 100;       // the scenario's entities, in its order
-constexpr EntityHandle firstAddProbe = 200000; // pickups, then horses
-constexpr EntityHandle firstRangeProbe = 300000;
+constexpr EntityHandle firstThing = 100; // the scenario's entities, in its order
+
+// The handles of what a run puts into the world: a block for each, one after another, each as long
+// as the scenario's count of it.
+struct HandleBlocks {
+    EntityHandle things = firstThing;          // the scenario's entities
+    EntityHandle weaponAdd = 0, horseAdd = 0;  // the add ladders' pickups and horses
+    EntityHandle townProbe = 0, wildProbe = 0; // a probe's pickups along the range ladders
+    EntityHandle end = 0;                      // past the last block
+};
+HandleBlocks handleBlocks(const Scenario& scenario);
 
 // ---- what a run found ----
 
@@ -81,6 +89,7 @@ struct ThingRun {
     int32_t releasedAt = -1;
     float releasedDistance = -1;
     uint64_t releasedBy = 0;
+    int heldByScript = -1, releasedByScript = -1; // the roster index of the script that made the last of each
     bool cleared = false;
     int32_t clearedAt = -1;
     float clearedDistance = -1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "claims.h"
 #include "sim/sim.h"
 #include "sim/things.h"
 
@@ -72,7 +73,8 @@ struct Scenario {
     // Add-range probes from the start: unheld pickups and free horses at every whole distance.
     Ladder weaponAddLadder, horseAddLadder;
     std::vector<Window> windows;
-    double unloadAt = -1; // seconds; below zero: at the end
+    double unloadAt = -1;      // seconds; below zero: at the end
+    std::vector<Claim> claims; // what the scenario says a run shows, checked at its end
 };
 
 // Reads a scenario from its text; name is the file's path, for the messages and the scenario's

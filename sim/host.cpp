@@ -269,6 +269,10 @@ void setCalendarFramesPerSecond(int framesPerSecond) {
 const std::vector<std::string>& outputLines() {
     return host().output;
 }
+RecordFile& recordFile() {
+    static RecordFile file;
+    return file;
+}
 
 void reset() {
     Host& h = host();
@@ -288,6 +292,7 @@ void reset() {
     h.record.clear();
     h.recording = true;
     h.output.clear();
+    recordFile() = RecordFile{};
     h.hash = 0;
     h.argumentCount = 0;
     memset(h.results, 0, sizeof h.results);

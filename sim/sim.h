@@ -273,6 +273,17 @@ int64_t calendarNow();
 void setCalendarFramesPerSecond(int framesPerSecond);
 // What the plugin wrote to standard output, in order.
 const std::vector<std::string>& outputLines();
+// The record file that openRecordFile and appendRecordFile write (KelmTarrow.log in the shipped
+// build), and how the folder and the disk behave. reset() puts it back as here.
+struct RecordFile {
+    bool opens = true; // false: the folder takes no file, or another program holds it
+    int64_t room = -1; // the bytes the disk still takes; below 0, no end
+    bool open = false; // opened by this load
+    int openings = 0;  // calls of openRecordFile
+    int appends = 0;   // calls of appendRecordFile
+    std::string text, previous;
+};
+RecordFile& recordFile();
 
 // Clears everything: world, answers, record, scripts, clocks (game time 0, frame 16 ms, calendar
 // calendarStart), output. Does not reload the plugin's settings.

@@ -45,6 +45,14 @@ if(TARROW_FUZZER)
 endif()
 # ---- end of the settings reader against Wine ----
 
+# ---- the scenario format and the player under libFuzzer (the fuzz preset; make test and make fuzz run it) ----
+if(TARROW_FUZZER)
+    add_executable(scenario_fuzzer tools/scenario-fuzz/scenario_fuzzer.cpp)
+    target_link_libraries(scenario_fuzzer PRIVATE tarrow_warnings tarrow_player_linked)
+    target_link_options(scenario_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()
+# ---- end of the scenario fuzzer ----
+
 # ---- the soak: the whole plugin in a random, moving world, every pass checked ----
 # `make soak` runs the long one; this is the short one, under the sanitizers too.
 add_executable(tarrow_soak tests/soak/main.cpp tests/soak/world.cpp tests/soak/oracle.cpp)
@@ -69,6 +77,12 @@ if(NOT TARROW_SANITIZE)
     endforeach()
     # These two count frames per real second: alone, they do not compete for the CPU.
     set_tests_properties(e2e.fps_lines e2e.demo PROPERTIES RUN_SERIAL TRUE)
+    # The record of a two-minute paced ride, and the record's faults (read-only folder, held file).
+    foreach(e2e_test record record_faults)
+        add_test(NAME e2e.${e2e_test} COMMAND ${e2e_script} ${e2e_test})
+        set_tests_properties(e2e.${e2e_test} PROPERTIES FIXTURES_REQUIRED "wine_prefix;windows_build" TIMEOUT 300
+            ENVIRONMENT TARROW_WINDOWS_BUILD=${TARROW_WINDOWS_BUILD})
+    endforeach()
 endif()
 # The same scenarios on Linux, with the plugin's code linked in: quick, and under the sanitizers.
 add_executable(tarrow_run_linux tests/e2e/linux_runner.cpp)

@@ -22,7 +22,8 @@ constexpr EntityHandle excludedEntity = 0x77; // what the excluded-model query a
 constexpr uint32_t excludedModel = 0xE7C1DE00;
 constexpr uint32_t plainModel = 0x0B0E0B0E; // no landmark
 constexpr Vector3 origin{0, 0, 0};
-const float landmarkRange = landmarkReleaseDistance;
+// Stated here, not read from landmark_models.h: a wrong value there must not move the expectation.
+const float landmarkRange = 1200;
 const float justBeyondLandmarks = nextafterf(landmarkRange, 2 * landmarkRange);
 
 // A whole pass around the objects' steps.
@@ -219,6 +220,14 @@ TEST_F(ObjectTrackerTest, LandmarksAreMeasuredAgainstTheirDistanceAndEverythingE
          .held = true,
          .heldAfter = false,
          .afterHeld = join({warmUp(), beyondLandmarks, released(object)})},
+        {.name = "landmark held half a unit beyond its distance, in a town whose range is wider: released",
+         .model = sign,
+         .x = 1200.5f,
+         .held = true,
+         .inTown = true,
+         .ini = wide,
+         .heldAfter = false,
+         .afterHeld = join({warmUp(), {distance(origin, at(1200.5f))}, released(object)})},
         {.name = "landmark just beyond its distance where the wilderness range is wider: released",
          .model = sign,
          .x = justBeyondLandmarks,

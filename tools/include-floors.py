@@ -17,9 +17,9 @@ import sys
 FLOORS = [
     ("the plugin", ["src/"]),
     ("the stand-in host", ["sim/"]),
-    ("the scenario player", ["player/"]),
+    ("the scenario player and the record of a game", ["player/", "record/"]),
     ("the pictures", ["tools/tarrow-sim/chart.", "tools/tarrow-sim/map.", "tools/tarrow-sim/svg.",
-                      "tools/tarrow-sim/run."]),
+                      "tools/tarrow-sim/run.", "tools/tarrow-sim/verdict.", "tools/tarrow-sim/words."]),
     ("the tools and runners", ["tools/", "runners/", "tests/", "bench/"]),
 ]
 

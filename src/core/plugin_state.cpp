@@ -1,5 +1,6 @@
 #include "plugin_state.h"
 
+#include "governor/record.h"
 #include "shared_state.h"
 #include "trackers/horse_tracker.h"
 #include "trackers/object_tracker.h"
@@ -12,4 +13,5 @@ void resetPluginState(const char* settingsFile) {
     resetObjectTrackerState();
     resetVehicleTrackerState();
     resetHorseTrackerState();
+    resetRecordState(); // and the trackers' counts with it
 }

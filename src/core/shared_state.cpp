@@ -3,6 +3,7 @@
 #include "host/platform.h"
 
 SharedState sharedState;
+int settingsFileAtLoad;
 
 const char settingsPath[] = ".\\KelmTarrow.ini";
 
@@ -19,5 +20,7 @@ void loadSharedState(const char* path) {
         }
     }
 
+    settingsFileAtLoad =
+        static_cast<int>(path != nullptr ? settingsFileState(path) : SettingsFileState::Absent);
     sharedState.secondStamp = calendarSeconds();
 }

@@ -153,3 +153,6 @@ constexpr int retiredSettingCount = sizeof retiredSettingKeys / sizeof retiredSe
 void loadSharedState(const char* path);
 
 extern const char settingsPath[]; // ".\\KelmTarrow.ini", resolved against the current directory
+
+// Whether the load found its settings file (host/platform.h's SettingsFileState), for the record.
+extern int settingsFileAtLoad; // a SettingsFileState

@@ -1,6 +1,6 @@
 // The governor: counts frames, judges the frame rate once per calendar second, tells the trackers
 // when the world is ready, and walks both live deletion ranges between 300 and their ceilings.
-// It is the only writer of SharedState after load.
+// It is the only writer of SharedState after load, and writes the record of the game (record.h).
 #include <stdio.h>
 
 #include "core/roster.h"
@@ -9,6 +9,7 @@
 #include "host/native_call.h"
 #include "host/natives.h"
 #include "host/platform.h"
+#include "record.h"
 
 constexpr int32_t healthInterval = 5000; // a healthy verdict lapses after this much game time
 constexpr int32_t growInterval = 25;
@@ -48,9 +49,13 @@ static void countFrame() {
     char line[32];
     snprintf(line, sizeof line, "FPS: %d\n", static_cast<int>(sharedState.frameCounter));
     writeOutput(line);
-    if (sharedState.frameCounter > sharedState.lowestAcceptableFps) sharedState.frameRateHealthy = true;
+    int32_t counted = sharedState.frameCounter;
+    bool good = counted > sharedState.lowestAcceptableFps;
+    if (good) sharedState.frameRateHealthy = true;
     sharedState.frameCounter = 0;
+    int64_t stamp = sharedState.secondStamp;
     sharedState.secondStamp = calendarSeconds();
+    recordSecond(counted, good, now - stamp);
 }
 
 static bool worldIsReady() {
@@ -74,6 +79,7 @@ void governorThread() {
     Stopwatch healthTimer = {true, 0};
     Stopwatch growTimer = {true, 0};
     Stopwatch shrinkTimer = {true, 0};
+    recordStart();
     for (;;) {
         countFrame();
         if (sharedState.frameRateHealthy && stopwatchFires(healthTimer, healthInterval))
@@ -83,6 +89,7 @@ void governorThread() {
             sharedState.worldReady = false;
             callVoid(native::loadingNoticeBegin);
             callVoid(native::loadingNoticeText, loadingMessage);
+            recordPass(true);
             scriptWait(pauseMilliseconds);
             scriptWait(0);
             continue;
@@ -97,6 +104,7 @@ void governorThread() {
                 if (stopwatchFires(shrinkTimer, shrinkInterval)) shrinkRanges();
             }
         }
+        recordPass(false);
         scriptWait(0);
     }
 }

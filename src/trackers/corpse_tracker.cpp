@@ -17,6 +17,7 @@ static const Tracker corpseRow = {
     .addRange = &sharedState.addRange,
     .releaseNative = native::pedRelease,
     .handles = pedHandles,
+    .counts = &trackerCounts[TrackedCorpses],
     .eligible = isCorpse,
     .afterHold = heldPedOption,
 };

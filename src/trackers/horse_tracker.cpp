@@ -55,8 +55,10 @@ static bool beyondHorseReleaseRange(ListedEntity& horse) {
 static void releasePlayersHorse(const PlayerView&, ListedEntity& ped) {
     EntityHandle& playersHorse = horseTrackerState.playerHorseHandle;
     if (*ped.slotAddress == playersHorse && callInt(native::heldQuery, playersHorse) != 0 &&
-        passesModelTest(playersHorse))
+        passesModelTest(playersHorse)) {
         callVoid(native::pedRelease, &playersHorse);
+        ++trackerCounts[TrackedHorses].releases;
+    }
 }
 
 // ---- the row, and the state the game writes through its address ----
@@ -69,6 +71,7 @@ static const Tracker horseRow = {
     .addRange = &sharedState.horseAddRange,
     .releaseNative = native::pedRelease,
     .handles = pedHandles,
+    .counts = &trackerCounts[TrackedHorses],
     .afterPosition = askPlayersHorse,
     .passesFilter = isHorse,
     .decide = horseDecision,

@@ -57,6 +57,7 @@ static const Tracker objectRow = {
     .addRange = &sharedState.addRange,
     .releaseNative = native::objectRelease,
     .handles = objectHandles,
+    .counts = &trackerCounts[TrackedObjects],
     .replacesPlayerPosition = queryExcludedModelEntity,
     .admit = admitObject,
     .beyondReleaseRange = beyondObjectReleaseRange,

@@ -3,6 +3,8 @@
 #include "core/shared_state.h"
 #include "host/natives.h"
 
+TrackerCounts trackerCounts[trackedCategoryCount];
+
 // ---- measuring ----
 
 static float distanceBetween(float x1, float y1, float z1, float x2, float y2, float z2) {

@@ -31,6 +31,7 @@
 #include <stdint.h>
 
 #include "core/shared_state.h"
+#include "core/tracker_counts.h"
 #include "host/native_call.h"
 #include "host/natives.h"
 
@@ -68,6 +69,7 @@ struct Tracker {
     const int32_t* addRange;
     uint64_t releaseNative;
     EntityHandle* handles; // handleCapacity slots; module-level, so it stays put while a release writes
+    TrackerCounts* counts; // its row of trackerCounts: one add per hold or release made, no call
 
     // ---- departures, in the order a pass meets them ----
     // In place of the player's position query, once per pass after the enumeration.
@@ -120,6 +122,7 @@ inline void holdBranch(const Tracker& tracker, EntityHandle entity) {
     if (!sharedState.frameRateHealthy && sharedState.governorEnabled) return; // no new holds while poor
     if (callInt(native::guardQuery) != 0) return;
     callVoid(native::holdCall, entity, 1, 1);
+    ++tracker.counts->holds;
     if (tracker.afterHold) tracker.afterHold(entity);
 }
 
@@ -130,6 +133,7 @@ inline void releaseBranch(const Tracker& tracker, ListedEntity& entity) {
     if (!entity.held) return; // only what is held is released
     if (callWord64(native::exclusionQuery, signExtended(*entity.slotAddress)) != 0) return;
     callVoid(tracker.releaseNative, static_cast<void*>(entity.slotAddress)); // may rewrite the slot
+    ++tracker.counts->releases;
 }
 
 inline Branch holdDecision(const Tracker& tracker, ListedEntity& entity) {

@@ -47,6 +47,7 @@ static void wagonFenceRelease(const PlayerView& player, EntityHandle* slotAddres
     if (callInt(native::playerVehicleQuery, player.character, 1) != *slotAddress) return;
     if (callInt(native::markerQuery, player.character) != game::wagonMarker) return;
     callVoid(native::vehicleRelease, slotAddress); // no guard, held or exclusion query before it
+    ++trackerCounts[TrackedVehicles].releases;
 }
 
 static void indexBlock(const EntityHandle* slotAddress) {
@@ -72,6 +73,7 @@ static const Tracker vehicleRow = {
     .addRange = &sharedState.addRange,
     .releaseNative = native::vehicleRelease,
     .handles = vehicleHandles,
+    .counts = &trackerCounts[TrackedVehicles],
     .afterPosition = askVehicleQuery,
     .decide = vehicleDecision,
     .afterBranches = afterVehicleBranches,

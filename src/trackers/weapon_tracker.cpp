@@ -12,6 +12,7 @@ static const Tracker weaponRow = {
     .addRange = &sharedState.addRange,
     .releaseNative = native::objectRelease, // pickups go back as objects do
     .handles = pickupHandles,
+    .counts = &trackerCounts[TrackedWeapons],
 };
 
 void weaponTracker() {

@@ -338,7 +338,8 @@ test_defaults_without_ini() {
     first_good=$(lines output run=plugin | awk -v lowest="$lowest" '{ n = $NF } n + 0 > lowest + 0 { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) { print substr($j, 8); exit } }')
     check "the governor gates holds: first hold at ${first_hold} ms, first count above ${lowest} at ${first_good:-none} ms" \
         test -n "$first_good" -a "$first_hold" -ge "${first_good:-0}"
-    expect "the plugin wrote no file into the game folder" "$(ls "$game" | tr '\n' ' ')" "KelmTarrow.asi "
+    expect "the plugin wrote no file into the game folder but its record" "$(ls "$game" | tr '\n' ' ')" \
+        "KelmTarrow.asi KelmTarrow.log "
     finish
 }
 
@@ -432,6 +433,112 @@ test_demo() {
     check "counts near 60 while healthy, near 20 while poor ($counts)" awk -v c="$counts" 'BEGIN {
         n = split(c, v, " "); for (i = 2; i <= 10; i++) if (v[i] < 45) exit 1
         for (i = n - 3; i <= n; i++) if (v[i] > 25) exit 1 }'
+    finish
+}
+
+# The record of the game (docs/RECORD.md) that the real DLL writes during a paced ride: minute by
+# minute, its frame counts and verdicts are the FPS lines the host saw, and its holds and releases
+# per category are those the host saw each tracker make (every thing of the ride is held and
+# released at most once), counted up to the frame of the minute's last line. Both sides see
+# the same run, so what real time did to the governor is on both.
+test_record() {
+    need_builds
+    local game
+    game=$(new_folder game)
+    install_plugin "$game"
+    printf 'old game\n' >"$game/KelmTarrow.log"
+    play "$game" record town-and-trail
+    local log=$game/KelmTarrow.log
+    expect "the last record is kept as KelmTarrow-previous.log" "$(cat "$game/KelmTarrow-previous.log")" "old game"
+    expect "the record's first lines" "$(head -2 "$log" | tr '\n' ' ')" \
+        "tarrow-record 1 tarrow $(sed -n 's/^project(KelmTarrow VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt") "
+    expect "  ... no KelmTarrow.ini" "$(sed -n 4p "$log")" "settings-file absent"
+    check "  ... the eleven values as read" grep -qx 'settings Track_Vehicles=1 Track_Weapons=1 Track_Corpses=1 Track_Objects=1 Track_Living_Horses=1 Add_To_Tracking_Range=60 Add_To_Tracking_Range_Living_Horses=30 Deletion_Range_In_Town=300 Deletion_Range_Wilderness=600 Should_Use_Lowest_Acceptable_FPS=1 Lowest_Acceptable_FPS=30' "$log"
+    local started
+    started=$(awk '$1 == "started" { print $2 }' "$log")
+    within "  ... started at the load's calendar time" "$started" $(($(date +%s) - 200)) "$(date +%s)"
+    local minutes
+    minutes=$(grep -c '^minute=' "$log")
+    within "minute lines in a two-minute ride" "$minutes" 1 2
+    # The host's side, a line per minute as the record has it.
+    local host record
+    host=$(lines output run=plugin | awk -v minutes="$minutes" '
+        { for (j = 2; j <= NF; j++) if ($j ~ /^gameMs=/) t = substr($j, 8); n++ }
+        { fps = fps (fps == "" ? "" : ",") $NF (($NF + 0 > 30) ? "g" : ""); if (n % 60 == 0) { m++; print m, t, fps; fps = "" } }
+        m == minutes { exit }')
+    record=$(awk '/^minute=/ { for (i = 1; i <= NF; i++) if ($i ~ /^fps=/) f = substr($i, 5); gsub(/[ln]|\*[-0-9]+/, "", f); print f }' "$log")
+    expect "the record's frame counts and verdicts, minute by minute, are the host's FPS lines" \
+        "$record" "$(cut -d' ' -f3 <<<"$host")"
+    expect "things held or released more than once, whose times the report cannot give" \
+        "$(lines thing run=plugin | grep -cE ' (holds|releases)=([2-9]|[1-9][0-9])' || true)" 0
+    local m=0 from=-1 to
+    while read -r _ to _; do
+        m=$((m + 1))
+        local seen kept given
+        seen=$(lines thing run=plugin | awk -v from="$from" -v to="$to" '
+            BEGIN { split("0 2 1 3 4", cat, " ") } # by the roster index of the tracker that made it
+            { for (j = 2; j <= NF; j++) { split($j, kv, "="); v[kv[1]] = kv[2] }
+              if (v["holds"] > 0 && v["heldMs"] > from && v["heldMs"] <= to) h[cat[v["heldByScript"] + 1]]++
+              if (v["releases"] > 0 && v["releasedMs"] > from && v["releasedMs"] <= to) r[cat[v["releasedByScript"] + 1]]++ }
+            END { printf "holds=%d,%d,%d,%d,%d releases=%d,%d,%d,%d,%d", h[0], h[1], h[2], h[3], h[4], r[0], r[1], r[2], r[3], r[4] }')
+        kept=$(awk -v m="$m" '$1 == "minute=" m { for (i = 1; i <= NF; i++) if ($i ~ /^(holds|releases)=/) printf "%s%s", (o++ ? " " : ""), $i }' "$log")
+        expect "minute $m: the record's holds and releases per category are the host's" "$kept" "$seen"
+        from=$to
+    done <<<"$host"
+    check "  ... and it held something" grep -q '^minute=1 .* holds=[0-9,]*[1-9]' "$log"
+    finish
+}
+
+# Where the record cannot be written, the plugin plays on as without one: a read-only folder, and
+# a KelmTarrow.log that another program holds with no sharing (hold_file.exe). The scripts make the
+# calls they make with a record, and the old record is left as it was. (The cap and a full disk are
+# the writer's own, tested on Linux: tests/record_test.cpp.)
+test_record_faults() {
+    need_builds
+    local calls_of='lines script run=plugin | sed "s/ waits=[0-9]*//; s/ natives=[0-9]*//; s/ firstEnumerationMs=-*[0-9]*//"'
+    local free
+    free=$(new_folder free)
+    install_plugin "$free"
+    play "$free" free probe
+    check "with a record: written" test -s "$free/KelmTarrow.log"
+    local with_record
+    with_record=$(eval "$calls_of")
+
+    local ro
+    ro=$(new_folder readonly)
+    install_plugin "$ro"
+    printf 'old game\n' >"$ro/KelmTarrow.log"
+    if chattr +i "$ro" 2>/dev/null || { [[ $(id -u) != 0 ]] && chmod a-w "$ro"; }; then
+        play "$ro" readonly probe
+        chattr -i "$ro" 2>/dev/null
+        chmod u+w "$ro"
+        expect "read-only folder: the scripts' calls are those of a run with a record" "$(eval "$calls_of")" "$with_record"
+        expect "  ... the old record is as it was, and nothing else was written" \
+            "$(cat "$ro/KelmTarrow.log"; ls "$ro" | tr '\n' ' ')" "old game"$'\n'"KelmTarrow.asi KelmTarrow.log "
+    else
+        fail "read-only folder: cannot make one here (chattr +i failed, and root ignores chmod)"
+    fi
+
+    local held marker holder
+    held=$(new_folder held)
+    install_plugin "$held"
+    printf 'old game\n' >"$held/KelmTarrow.log"
+    marker=$work/held-marker
+    (cd "$held" && exec "$wine" "$mingw/hold_file.exe" KelmTarrow.log "$(windows_path "$marker")" 60) 2>"$work/holder.err" &
+    holder=$!
+    local i
+    for ((i = 0; i < 1000; i++)); do
+        [[ -e $marker ]] && break
+        kill -0 "$holder" 2>/dev/null || break
+        sleep 0.02
+    done
+    expect "hold_file.exe holds KelmTarrow.log" "$([[ -e $marker ]] && echo held || cat "$work/holder.err")" held
+    play "$held" held probe
+    rm -f "$marker"
+    wait "$holder"
+    expect "held record: the scripts' calls are those of a run with a record" "$(eval "$calls_of")" "$with_record"
+    expect "  ... the holder's file is as it was, and nothing else was written" \
+        "$(cat "$held/KelmTarrow.log"; ls "$held" | tr '\n' ' ')" "old game"$'\n'"KelmTarrow.asi KelmTarrow.log "
     finish
 }
 

@@ -98,6 +98,13 @@ struct Slot {
     bool filled = false;
 };
 Slot slots[slotCount];
+
+// The other run of a Compare, whose scales the chart shares; nullptr when there is none.
+const SimulationRun* partnerOf(int slotIndex) {
+    const Slot& other = slots[1 - slotIndex];
+    return other.filled ? &other.run : nullptr;
+}
+
 std::string answer;
 
 // ---- JSON ----
@@ -228,6 +235,13 @@ TARROW_EXPORT const char* tarrowCheckSettings(const char* text) {
     return answer.c_str();
 }
 
+unsigned momentStrideFor(double duration, double things) {
+    constexpr double storyBudget = 16e6;
+    double stories = (duration * 10 + 1) * things;
+    double needed = stories > storyBudget ? floor(stories / storyBudget) + 1 : 1;
+    return static_cast<unsigned>(llround(tickStep(needed, 1)));
+}
+
 // Plays the scenario text with the settings text (empty: no settings file) into slot 0 or 1; then
 // tarrowAnswer gives {"ok":true,"csv","chart","figures":[...],"duration","frames","mapAt","step"},
 // or {"ok":false,"error","line"} with the line of the scenario the error is on (0: none). No result
@@ -241,6 +255,8 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
     }
     Slot& slot = slots[slotIndex];
     slot = Slot{};
+    // A run into the first slot starts afresh: the second holds its Compare, run after it.
+    if (slotIndex == 0) slots[1] = Slot{};
     std::string name = scenarioName && scenarioName[0] ? scenarioName : "scenario";
     std::string text = scenarioText ? scenarioText : "";
     std::string error;
@@ -267,11 +283,8 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
         return;
     }
 
-    // Every row's moment would be rows times things bytes: keep every stride-th within a budget.
-    constexpr double storyBudget = 16e6;
-    double rows = slot.scenario.duration * player::samplesPerSecond + 1;
-    double stories = rows * static_cast<double>(slot.scenario.placements.size());
-    slot.momentStride = stories > storyBudget ? static_cast<size_t>(stories / storyBudget) + 1 : 1;
+    slot.momentStride = momentStrideFor(slot.scenario.duration,
+                                        static_cast<double>(slot.scenario.placements.size()));
     size_t rowIndex = 0;
     Observer observer;
     observer.progress = [](double done) { reportProgress(done); };
@@ -287,7 +300,7 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
     answer = "{\"ok\":true,\"csv\":";
     appendString(answer, timelineCsv(slot.run));
     answer += ",\"chart\":";
-    appendString(answer, chartSvg(slot.scenario, slot.run));
+    appendString(answer, chartSvg(slot.scenario, slot.run, partnerOf(slotIndex)));
     answer += ",\"figures\":";
     appendStrings(answer, runFigures(slot.scenario, slot.run));
     appendf(answer, ",\"duration\":%.3f,\"frames\":%d,\"mapAt\":%.1f,\"step\":%.1f}", slot.scenario.duration,
@@ -319,7 +332,7 @@ TARROW_EXPORT const char* tarrowMoment(int slotIndex, double time) {
     }
     appendString(answer, mapSvg(slot.scenario, slot.run));
     answer += ",\"chart\":";
-    appendString(answer, chartSvg(slot.scenario, slot.run));
+    appendString(answer, chartSvg(slot.scenario, slot.run, partnerOf(slotIndex)));
     answer += '}';
     if (atMoment) std::swap(slot.run.snapshot, kept);
     return answer.c_str();

@@ -8,3 +8,8 @@ void tarrowRun(int slotIndex, const char* settingsText, const char* scenarioText
 const char* tarrowAnswer();
 const char* tarrowMoment(int slotIndex, double time);
 }
+
+// The slider's stride in timeline rows for a ride of that length and number of things: every row's
+// moment would cost rows times things, so a long, full ride keeps every stride-th, a round number
+// (1, 2 or 5 times a power of ten) so that the steps are round seconds.
+unsigned momentStrideFor(double duration, double things);

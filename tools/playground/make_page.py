@@ -17,6 +17,10 @@ def read(path):
         return f.read()
 
 
+# The page's script, in this order, as one <script>: what they share, then each part.
+page_scripts = ["page.js", "settings.js", "rides.js", "runs.js", "links.js", "start.js"]
+
+
 def csp_hash(text):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode() + "'"
 
@@ -62,7 +66,7 @@ def main():
     data = {"shippedIni": read(args.ini), "compareIni": read(args.compare_ini), "rides": rides}
     # Inside <script>, "<" written as \u003c keeps the JSON from ending the element or opening markup.
     data_text = json.dumps(data, ensure_ascii=True, sort_keys=True).replace("<", "\\u003c")
-    script = inside_script(read(os.path.join(args.page, "page.js")), "page.js")
+    script = "\n".join(inside_script(read(os.path.join(args.page, name)), name) for name in page_scripts)
     style = read(os.path.join(args.page, "page.css"))
     if "</style" in style.lower():
         sys.exit("make_page.py: page.css holds '</style'")

@@ -14,7 +14,7 @@ add_executable(tarrow-engine
     ${sim_sources} sim/coroutine_emscripten.cpp sim/platform_linux.cpp
     ${player_sources} player/linked_plugin.cpp
     src/host/profile_reader.cpp src/host/platform_linux_settings.cpp
-    ${tarrow_sim_tool_sources} ${check_sources} ${check_dir}/check_linux.cpp
+    ${tarrow_sim_tool_sources} ${check_sources} ${check_dir}/check_linux.cpp ${record_sources}
     ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
 # The settings check names its version in its help.
 target_compile_definitions(tarrow-engine PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
@@ -38,6 +38,8 @@ set_target_properties(tarrow-engine PROPERTIES SUFFIX ".js")
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page_sources ${playground_dir}/page/page.html ${playground_dir}/page/page.css ${playground_dir}/page/page.js
+    ${playground_dir}/page/settings.js ${playground_dir}/page/rides.js ${playground_dir}/page/runs.js
+    ${playground_dir}/page/links.js ${playground_dir}/page/start.js
     ${playground_dir}/page/worker.js ${CMAKE_CURRENT_SOURCE_DIR}/dist/KelmTarrow.ini
     ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/governor-off.ini)
 # No CONFIGURE_DEPENDS: `make playground` configures each time, and with it ninja would always have

@@ -1,7 +1,8 @@
 # The settings check: KelmTarrow-check.exe in the mingw build (for the release zip), tarrow-check and
 # its tests in the Linux build. Included from CMakeLists.txt.
 set(check_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-check)
-set(check_sources ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp)
+set(check_sources ${check_dir}/ini_text.cpp ${check_dir}/check.cpp ${check_dir}/program.cpp
+    ${check_dir}/last_game.cpp)
 if(EMSCRIPTEN) # the playground page compiles these with its own
     return()
 endif()
@@ -10,8 +11,13 @@ if(WIN32)
     # The plugin's own settings code and GetPrivateProfileIntA, as the plugin reads its file; the
     # project's reader only decodes the file's lines.
     add_executable(KelmTarrow-check ${check_dir}/main.cpp ${check_sources} ${check_dir}/check_windows.cpp
-        src/core/shared_state.cpp src/host/platform_windows.cpp src/host/profile_reader.cpp)
-    target_include_directories(KelmTarrow-check PRIVATE ${check_dir} src ${CMAKE_CURRENT_SOURCE_DIR})
+        src/host/platform_windows_settings.cpp src/host/profile_reader.cpp
+        # "Your last game": the record replayed through the plugin's governor in the stand-in host,
+        # all inside the program (the host's functions its own, not imported).
+        ${record_sources} ${plugin_sources} src/core/plugin_state.cpp
+        ${sim_sources} sim/coroutine_fiber.cpp sim/platform_linux.cpp)
+    target_include_directories(KelmTarrow-check PRIVATE ${check_dir} ${PROJECT_SOURCE_DIR} src)
+    target_compile_definitions(KelmTarrow-check PRIVATE TARROW_HOST_EXPORTS _POSIX_THREAD_SAFE_FUNCTIONS)
     target_compile_definitions(KelmTarrow-check PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
     target_link_libraries(KelmTarrow-check PRIVATE tarrow_warnings)
     # -O2: at -O3 GCC 12 raises a false -Wrestrict inside std::string (GCC bug 105329).
@@ -30,10 +36,13 @@ endif()
 add_library(tarrow_check STATIC ${check_sources} ${check_dir}/check_linux.cpp)
 target_include_directories(tarrow_check PUBLIC ${check_dir} src)
 target_compile_definitions(tarrow_check PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
-target_link_libraries(tarrow_check PUBLIC tarrow_shared_state tarrow_settings_reader PRIVATE tarrow_warnings)
+# "Your last game" replays the record through the plugin's governor in the stand-in host.
+target_link_libraries(tarrow_check PUBLIC tarrow_shared_state tarrow_settings_reader tarrow_record_replay
+    PRIVATE tarrow_warnings)
 
-# The same program over the project's reader, for modders.
-add_executable(tarrow-check ${check_dir}/main.cpp ${check_dir}/platform_linux.cpp)
+# The same program over the project's reader, for modders; the clock and output seams are the stand-in
+# host's, for the replay.
+add_executable(tarrow-check ${check_dir}/main.cpp)
 target_link_libraries(tarrow-check PRIVATE tarrow_check tarrow_settings_reader tarrow_warnings)
 
 # ---- the check's tests ----
@@ -45,6 +54,13 @@ add_test(NAME check.cases_linux
 add_test(NAME check.cases_linux_deep
     COMMAND ${check_tests}/run_cases.py --linux $<TARGET_FILE:tarrow-check> --sim $<TARGET_FILE:tarrow-sim>
         --version ${PROJECT_VERSION} --deep)
+# "Your last game" replays on the stand-in host's coroutines, whose context switches AddressSanitizer
+# warns about once on standard error: its messages go to a file, and a finding still fails the case
+# by its exit status.
+if(TARROW_SANITIZE)
+    set_tests_properties(check.cases_linux check.cases_linux_deep PROPERTIES ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=${CMAKE_BINARY_DIR}/check-asan")
+endif()
 # KelmTarrow-check.exe from the mingw build (TARROW_WINDOWS_BUILD; make test builds it first); Wine
 # runs no code of ours under the sanitizers.
 if(NOT TARROW_SANITIZE)

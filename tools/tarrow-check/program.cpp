@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "host/profile_reader.h"
+#include "last_game.h"
 
 #ifndef TARROW_VERSION
 #error "TARROW_VERSION: the build gives the project's version"
@@ -561,9 +562,11 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
         argv.push_back(const_cast<char*>(arg.c_str())); // getopt permutes the pointers, not the text
     argv.push_back(nullptr);
     int argc = static_cast<int>(args.size());
-    enum { HelpOption = 'h', ListOption = 1 };
+    enum { HelpOption = 'h', ListOption = 1, RecordOption };
+    std::string recordPath; // --record FILE: a record to explain in place of the one beside the file
     const option longOptions[] = {{"help", no_argument, nullptr, HelpOption},
                                   {"list-settings", no_argument, nullptr, ListOption},
+                                  {"record", required_argument, nullptr, RecordOption},
                                   {nullptr, 0, nullptr, 0}};
     opterr = 0;
     optind = 1;
@@ -580,6 +583,9 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
             writeText(out, list);
             return 0;
         }
+        case RecordOption:
+            recordPath = absolutePath(optarg);
+            break;
         default:
             return cannot(std::string(argv[optind - 1]) + " is not an option; " + programName +
                           " --help says how to run it.");
@@ -691,7 +697,8 @@ int runCheck(const std::vector<std::string>& args, FILE* out, FILE* err) {
                                        : "a file that is not text");
     }
     checkPlace(folder, fileName, kind == PathKind::File, &report);
-    writeText(out, reportText(full, kind == PathKind::File, report));
+    writeText(out, withLastGame(reportText(full, kind == PathKind::File, report),
+                                lastGameSection(recordPath, report)));
     return report.warnings.empty() ? 0 : 1;
 }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/shared_state.h"
 #include "svg.h"
+#include "verdict.h"
 
 namespace tarrowsim {
 
@@ -96,23 +98,23 @@ struct Chart {
         appendf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"#222\">%s</text>\n", right + 42, yy, label);
     }
 
-    // A strip that is coloured `on` where the flag is on and `off` where it is not, with its own
-    // key of the two colours to its right.
-    template <typename Flag>
-    void strip(const char* id, double top, double height, const SimulationRun& run, Flag flag, const char* on,
-               const char* off, const char* label) {
+    // A strip coloured by the state of each row (0 to count - 1, state(sample)), the first state's
+    // colour behind all, with its own key of the colours to its right.
+    template <typename State>
+    void strip(const char* id, double top, double height, const SimulationRun& run, State state, int count,
+               const char* const* colours, const char* const* keys, const char* label) {
         appendf(out, "<g id=\"%s\">\n", id);
         appendf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n", left, top,
-                right - left, height, off);
+                right - left, height, colours[0]);
         const std::vector<Sample>& s = run.samples;
         for (size_t i = 0; i < s.size();) {
             size_t j = i;
-            while (j + 1 < s.size() && flag(s[j + 1]) == flag(s[i]))
+            while (j + 1 < s.size() && state(s[j + 1]) == state(s[i]))
                 ++j;
-            if (flag(s[i])) {
+            if (int k = state(s[i])) {
                 double to = j + 1 < s.size() ? s[j + 1].time : s[j].time;
                 appendf(out, "<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>\n",
-                        x(s[i].time), top, std::max(x(to) - x(s[i].time), 0.8), height, on);
+                        x(s[i].time), top, std::max(x(to) - x(s[i].time), 0.8), height, colours[k]);
             }
             i = j + 1;
         }
@@ -123,13 +125,16 @@ struct Chart {
             left, top, right - left, height);
         appendf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#222\">%s</text>\n", left - 6,
                 top + height - 4, label);
-        appendf(out,
-                "<g id=\"%s-key\"><rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"12\" fill=\"%s\" "
-                "stroke=\"#aaa\"/><text x=\"%.1f\" y=\"%.1f\" fill=\"#222\">yes</text>"
-                "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"12\" fill=\"%s\" stroke=\"#aaa\"/>"
-                "<text x=\"%.1f\" y=\"%.1f\" fill=\"#222\">no</text></g>\n",
-                id, right + 12, top + 2, on, right + 30, top + height - 4, right + 62, top + 2, off,
-                right + 80, top + height - 4);
+        appendf(out, "<g id=\"%s-key\">", id);
+        double kx = right + 12;
+        for (int k = 0; k < count; ++k) {
+            appendf(out,
+                    "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"12\" fill=\"%s\" stroke=\"#aaa\"/>"
+                    "<text x=\"%.1f\" y=\"%.1f\" fill=\"#222\">%s</text>",
+                    kx, top + 2, colours[k], kx + 18, top + height - 4, keys[k]);
+            kx += 28 + textWidth(keys[k]);
+        }
+        appendf(out, "</g>\n");
     }
 
     void phases(const std::vector<sim::Phase>& list, double top, double bottom, const char* fill) {
@@ -145,7 +150,7 @@ struct Chart {
 
 } // namespace
 
-std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
+std::string chartSvg(const Scenario& scenario, const SimulationRun& run, const SimulationRun* scaleWith) {
     std::vector<sim::Phase> loadingPhases, guardPhases;
     for (const sim::Phase& phase : scenario.phases)
         (phase.guard ? guardPhases : loadingPhases).push_back(phase);
@@ -153,14 +158,21 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     Chart c;
     c.duration = scenario.duration;
 
-    double fpsHigh = set.lowestAcceptableFps + 10.0;
+    double fpsHigh = 0, rangeHigh = 0;
     int heldHigh = 1;
-    for (const Sample& s : run.samples) {
-        fpsHigh = std::max({fpsHigh, s.fps, static_cast<double>(s.fpsCounted)});
-        for (int k = 0; k < categoryCount; ++k)
-            heldHigh = std::max(heldHigh, s.held[k]);
+    for (const SimulationRun* scaled : {&run, scaleWith}) {
+        if (!scaled) continue;
+        const SharedState& with = scaled->settings;
+        fpsHigh = std::max(fpsHigh, with.lowestAcceptableFps + 10.0);
+        for (const Sample& s : scaled->samples) {
+            fpsHigh = std::max({fpsHigh, s.fps, static_cast<double>(s.fpsCounted)});
+            for (int k = 0; k < categoryCount; ++k)
+                heldHigh = std::max(heldHigh, s.held[k]);
+        }
+        rangeHigh = std::max(rangeHigh, std::max({with.townDeletionCeiling, with.wildernessDeletionCeiling,
+                                                  static_cast<int>(deletionRangeFloor)}) *
+                                            1.12);
     }
-    double rangeHigh = std::max({set.townDeletionCeiling, set.wildernessDeletionCeiling, 300}) * 1.12;
     Panel fps{72, 150, 0, ceil(fpsHigh * 1.1 / 10) * 10};
     const double healthyTop = 236, readyTop = 258, stripHeight = 16;
     Panel ranges{304, 150, 0, rangeHigh};
@@ -180,10 +192,11 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
             "until the count after that.");
     }
     if (set.governorEnabled)
-        notes.push_back("The good verdict lapses 5 s after it is given, until the next count (once a second) "
-                        "renews it: meanwhile nothing new is kept.");
+        notes.push_back(
+            "The good verdict lapses 5 s after it is given, until the next count (once a second) "
+            "renews it; there is none before the first count. Meanwhile (lapse) nothing new is kept.");
     notes.push_back(
-        "The held counts are drawn a little apart, so that lines at the same count stay visible.");
+        "The kept counts are drawn a little apart, so that lines at the same count stay visible.");
     const double width = 1040, height = bottom + 74 + 16 * static_cast<double>(notes.size());
     c.out = svgStart(width, height);
 
@@ -225,15 +238,25 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     c.legend(fps, 1, "#222", "3,2", "Tarrow's FPS line");
     c.legend(fps, 2, "#c0392b", "5,4", "lowest acceptable");
 
+    // The verdict's states in the order of Verdict: good, lapse, poor; the poor colour behind.
+    static const char* const verdictColours[] = {"#f5b7b1", "#58d68d", "#f9e79f"};
+    static const char* const verdictKeys[] = {"no", "yes", "lapse"};
+    int lowest = set.lowestAcceptableFps;
     c.strip(
-        "healthy", healthyTop, stripHeight, run, [](const Sample& s) { return s.healthy; }, "#58d68d",
-        "#f5b7b1", "healthy");
+        "healthy", healthyTop, stripHeight, run,
+        [lowest](const Sample& s) {
+            Verdict v = verdictAt(s, lowest);
+            return v == Verdict::Poor ? 0 : v == Verdict::Good ? 1 : 2;
+        },
+        3, verdictColours, verdictKeys, "healthy");
+    static const char* const readyColours[] = {"#e5e5e5", "#48c9b0"};
+    static const char* const readyKeys[] = {"no", "yes"};
     c.strip(
-        "world-ready", readyTop, stripHeight, run, [](const Sample& s) { return s.worldReady; }, "#48c9b0",
-        "#e5e5e5", "world ready");
+        "world-ready", readyTop, stripHeight, run, [](const Sample& s) { return s.worldReady ? 1 : 0; }, 2,
+        readyColours, readyKeys, "world ready");
 
     c.frame(ranges, "Live deletion ranges", "world units");
-    c.level(ranges, 300, "#777", "2,3", "floor 300");
+    c.level(ranges, deletionRangeFloor, "#777", "2,3", nullptr);
     c.level(ranges, set.townDeletionCeiling, townColour, "6,4", nullptr);
     c.level(ranges, set.wildernessDeletionCeiling, wildernessColour, "6,4", nullptr);
     c.series(
@@ -242,11 +265,17 @@ std::string chartSvg(const Scenario& scenario, const SimulationRun& run) {
     c.series(
         "wilderness-range", ranges, run, 0,
         [](const Sample& s) { return static_cast<double>(s.wildernessRange); }, wildernessColour, 2, nullptr);
+    // Each live range solid, its ceiling (the value set) dashed in its colour, and the floor that
+    // the governor shrinks them to at the lowest.
+    char floorLabel[32];
+    snprintf(floorLabel, sizeof floorLabel, "floor %d", static_cast<int>(deletionRangeFloor));
     c.legend(ranges, 0, townColour, nullptr, "in town");
-    c.legend(ranges, 1, wildernessColour, nullptr, "wilderness");
-    c.legend(ranges, 2, "#888", "6,4", "as set (ceiling)");
+    c.legend(ranges, 1, townColour, "6,4", "in town, as set");
+    c.legend(ranges, 2, wildernessColour, nullptr, "wilderness");
+    c.legend(ranges, 3, wildernessColour, "6,4", "wilderness, as set");
+    c.legend(ranges, 4, "#777", "2,3", floorLabel);
 
-    c.frame(held, "Held entities", "count");
+    c.frame(held, "Kept by Tarrow", "entities");
     for (int k = 0; k < categoryCount; ++k) {
         char id[32], label[64];
         snprintf(id, sizeof id, "held-%s", categoryRows[k].name);

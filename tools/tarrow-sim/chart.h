@@ -8,7 +8,10 @@
 
 namespace tarrowsim {
 
-std::string chartSvg(const Scenario& scenario, const SimulationRun& run);
+// With scaleWith, the scales hold both runs, so that two charts of one ride with two settings
+// files compare at a glance.
+std::string chartSvg(const Scenario& scenario, const SimulationRun& run,
+                     const SimulationRun* scaleWith = nullptr);
 // False, with error set, when the file cannot be written.
 bool writeChart(const std::string& path, const Scenario& scenario, const SimulationRun& run,
                 std::string* error);

@@ -2,6 +2,7 @@
 //
 //   tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO
 //   tarrow-sim --print-settings [FILE | --ini FILE]
+//   tarrow-sim --record FILE [--ini FILE] [--out DIR]
 //
 // The first form writes DIR/NAME-timeline.csv, DIR/NAME-chart.svg and DIR/NAME-map.svg, NAME being the
 // scenario file's name without its extension. See SCENARIOS.md.
@@ -15,11 +16,14 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "record_replay.h"
 #include "report.h"
 #include "player/scenario.h"
 #include "settings_file.h"
 #include "simulation.h"
+#include "words.h"
 
 using namespace tarrowsim;
 
@@ -28,6 +32,7 @@ namespace {
 const char usage[] =
     "usage: tarrow-sim [--ini FILE] [--out DIR] [--map-at SECONDS] [--no-progress] SCENARIO\n"
     "       tarrow-sim --print-settings [FILE | --ini FILE]\n"
+    "       tarrow-sim --record FILE [--ini FILE] [--out DIR]\n"
     "       tarrow-sim --help\n";
 
 const char help[] =
@@ -47,6 +52,9 @@ const char help[] =
     "                        print every setting as the plugin reads it from FILE, or the file\n"
     "                        of --ini (default ./KelmTarrow.ini), one 'Key = value' line each, and\n"
     "                        run nothing\n"
+    "  --record FILE         replay a game's record (KelmTarrow.log): its frame counts and loading\n"
+    "                        through Tarrow's governor with the settings of --ini, into\n"
+    "                        DIR/NAME-replay.csv (time,fps,loading,keeping,town,wild)\n"
     "  -h, --help            this text\n"
     "\n"
     "The scenario format, the outputs and the example scenarios: tools/tarrow-sim/SCENARIOS.md and\n"
@@ -103,17 +111,18 @@ int misuse(const char* message, const char* detail) {
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { OptionIni = 1, OptionOut, OptionMapAt, OptionNoProgress, OptionPrintSettings };
+    enum { OptionIni = 1, OptionOut, OptionMapAt, OptionNoProgress, OptionPrintSettings, OptionRecord };
     const option options[] = {
         {"ini", required_argument, nullptr, OptionIni},
         {"out", required_argument, nullptr, OptionOut},
         {"map-at", required_argument, nullptr, OptionMapAt},
         {"no-progress", no_argument, nullptr, OptionNoProgress},
         {"print-settings", no_argument, nullptr, OptionPrintSettings},
+        {"record", required_argument, nullptr, OptionRecord},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
-    std::string ini, out = ".";
+    std::string ini, out = ".", recordPath;
     double mapAt = -2; // below -1: as the scenario says
     bool progress = isatty(STDERR_FILENO), printOnly = false;
     opterr = 0; // our own messages, in our own words
@@ -138,6 +147,9 @@ int main(int argc, char** argv) {
         case OptionPrintSettings:
             printOnly = true;
             break;
+        case OptionRecord:
+            recordPath = optarg;
+            break;
         case 'h':
             fputs(usage, stdout);
             fputs("\n", stdout);
@@ -156,6 +168,15 @@ int main(int argc, char** argv) {
             return misuse("--print-settings reads one file; also given: ", argv[optind]);
         // The file as FILE or as --ini FILE, both as a run would read it.
         return printSettingsOf(operands == 1 ? argv[optind] : !ini.empty() ? ini : "./KelmTarrow.ini");
+    }
+    if (!recordPath.empty()) {
+        if (operands > 0) return misuse("--record replays the record; also given: ", argv[optind]);
+        std::string error;
+        if (!outputFolder(out, &error)) {
+            fprintf(stderr, "tarrow-sim: %s\n", error.c_str());
+            return 1;
+        }
+        return replayRecord(recordPath, ini, out);
     }
     if (operands == 0) return misuse("no scenario file given", "");
     if (operands > 1) return misuse("one scenario at a time; also given: ", argv[optind + 1]);
@@ -198,12 +219,17 @@ int main(int argc, char** argv) {
         ++fates[static_cast<int>(story.fate())];
     printf("%s: %.1f s of game time in %d frames, %zu entities\n", scenario.name.c_str(), scenario.duration,
            run.frames, run.final.size());
-    printf(
-        "at the end: %d held, %d released, %d cleared by the game, %d near but never held, %d never near\n",
-        fates[static_cast<int>(Fate::Held)], fates[static_cast<int>(Fate::Released)],
-        fates[static_cast<int>(Fate::Cleared)], fates[static_cast<int>(Fate::NearNeverHeld)],
-        fates[static_cast<int>(Fate::NeverNear)]);
+    printf("at the end: %d %s, %d %s, %d %s, %d %s, %d %s\n", fates[static_cast<int>(Fate::Held)],
+           fateWord(Fate::Held), fates[static_cast<int>(Fate::Released)], fateWord(Fate::Released),
+           fates[static_cast<int>(Fate::Cleared)], fateWord(Fate::Cleared),
+           fates[static_cast<int>(Fate::NearNeverHeld)], fateWord(Fate::NearNeverHeld),
+           fates[static_cast<int>(Fate::NeverNear)], fateWord(Fate::NeverNear));
     printf("wrote %s\nwrote %s\nwrote %s (at %.1f s)\n", csv.c_str(), chart.c_str(), map.c_str(),
            run.snapshot.time);
+    // What the scenario's expect lines claim (with the shipped settings), where this run does not
+    // bear it out: said, since other settings may well show otherwise.
+    for (const std::string& claim : player::failedClaims(scenario.claims, scenario.placements, run.final))
+        printf("with these settings the run does not show what %s claims: %s\n", scenarioPath.c_str(),
+               claim.c_str());
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "svg.h"
+#include "words.h"
 
 namespace tarrowsim {
 
@@ -78,15 +79,25 @@ struct Ring {
 // Where a ring's label fits inside the frame: on the ring, as near its top as it can. False when no such
 // place is inside the frame (a ring that reaches beyond the frame all round), and then the legend alone gives
 // the range.
+// A box of text on the picture, to keep labels apart.
+struct Box {
+    double left, top, right, bottom;
+    bool overlaps(const Box& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
 bool ringLabelPlace(double cx, double cy, double r, double halfWidth, double left, double top, double right,
-                    double bottom, double* x, double* y) {
+                    double bottom, const std::vector<Box>& taken, double* x, double* y) {
     // Every degree, the top of the ring first, then alternately either side of it.
     for (int i = 0; i < 360; ++i) {
         int degrees = (i + 1) / 2;                  // whole degrees from the top: 0, 1, 1, 2, 2, ...
         double a = 90 + degrees * (i % 2 ? 1 : -1); // counterclockwise from east
         double px = cx + r * cos(a * M_PI / 180), py = cy - r * sin(a * M_PI / 180);
         double baseline = py - 4; // the text sits on the ring
-        if (px - halfWidth >= left + 2 && px + halfWidth <= right - 2 && baseline - 11 >= top + 2 &&
+        Box box{px - halfWidth, baseline - 11, px + halfWidth, baseline + 2};
+        bool free = std::none_of(taken.begin(), taken.end(), [&](const Box& b) { return b.overlaps(box); });
+        if (free && px - halfWidth >= left + 2 && px + halfWidth <= right - 2 && baseline - 11 >= top + 2 &&
             baseline <= bottom - 2) {
             *x = px;
             *y = baseline;
@@ -152,8 +163,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     std::vector<std::string> fateLabels, ringLabels;
     for (Fate fate : legendFates) {
         char label[96];
-        snprintf(label, sizeof label, "%s (%d)", fate == Fate::NotYetThere ? "not there yet" : fateName(fate),
-                 fateCount[static_cast<int>(fate)]);
+        snprintf(label, sizeof label, "%s (%d)", fateWord(fate), fateCount[static_cast<int>(fate)]);
         fateLabels.push_back(label);
     }
     for (const Ring& r : rings) {
@@ -174,7 +184,11 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
     double mapWidth = (maxX - minX) * scale, mapHeight = (maxY - minY) * scale;
     auto sx = [&](double x) { return mapLeft + (x - minX) * scale; };
     auto sy = [&](double y) { return mapTop + (maxY - y) * scale; }; // north up
-    double width = mapLeft + std::max(mapWidth, 400.0) + legendWidth + 24;
+    // A wide map has its legend below it, its three groups side by side, so that no empty band
+    // is left under the map beside a tall legend.
+    const bool legendBelow = mapWidth > mapHeight * 1.5;
+    double width = legendBelow ? mapLeft + std::max(mapWidth, 3 * legendWidth) + 24
+                               : mapLeft + std::max(mapWidth, 400.0) + legendWidth + 24;
     std::string out; // the picture's body; its size is known once the legend is written
 
     appendf(out,
@@ -203,14 +217,18 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e6e0cf\"/>\n", mapLeft,
                 sy(y), mapLeft + mapWidth, sy(y));
 
+    std::vector<Box> taken; // the towns' names, and the ring labels as they are placed
     for (const player::TownArea& t : scenario.towns) {
+        double nameX = sx(t.x), nameY = sy(t.y) - t.radius * scale - 6, half = textWidth(t.name, 14) / 2;
+        taken.push_back({nameX - half - 3, nameY - 15, nameX + half + 3, nameY + 4});
         appendf(
             out,
             "<circle class=\"town\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"#ecdcb4\" fill-opacity=\"0.8\" "
             "stroke=\"#b0925a\" stroke-width=\"1.5\"/>\n",
             sx(t.x), sy(t.y), t.radius * scale);
         appendf(out,
-                "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"14\" font-style=\"italic\" "
+                "<text class=\"town-name\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"14\" "
+                "font-style=\"italic\" "
                 "fill=\"#7a5c2e\">%s</text>\n",
                 sx(t.x), sy(t.y) - t.radius * scale - 6, escaped(t.name).c_str());
     }
@@ -274,12 +292,15 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         snprintf(text, sizeof text, "%s %.0f", r.onRing, r.radius);
         double lx, ly;
         if (ringLabelPlace(sx(snap.playerX), sy(snap.playerY), r.radius * scale, textWidth(text, 11) / 2,
-                           mapLeft, mapTop, mapLeft + mapWidth, mapTop + mapHeight, &lx, &ly))
+                           mapLeft, mapTop, mapLeft + mapWidth, mapTop + mapHeight, taken, &lx, &ly)) {
+            double half = textWidth(text, 11) / 2;
+            taken.push_back({lx - half, ly - 11, lx + half, ly + 2});
             appendf(
                 out,
                 "<text class=\"ring-label\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"11\" "
                 "fill=\"%s\">%s</text>\n",
                 lx, ly, r.colour, text);
+        }
     }
 
     // A scale bar.
@@ -291,7 +312,18 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
             mapLeft, barY, bar * scale, mapLeft + bar * scale + 6, barY, bar);
 
     // The legend.
-    double lx = mapLeft + std::max(mapWidth, 400.0) + 24, ly = mapTop + 10;
+    const double legendTop = legendBelow ? mapTop + mapHeight + 56 : mapTop + 10;
+    double lx = legendBelow ? mapLeft : mapLeft + std::max(mapWidth, 400.0) + 24, ly = legendTop;
+    double legendBottom = ly;
+    auto nextGroup = [&] {
+        legendBottom = std::max(legendBottom, ly);
+        if (legendBelow) {
+            lx += legendWidth;
+            ly = legendTop;
+        } else {
+            ly += 10;
+        }
+    };
     auto headingLine = [&](const char* text) {
         appendf(out,
                 "<text class=\"legend\" x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"#222\">%s</text>\n",
@@ -320,7 +352,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
             ly += 14;
         }
     }
-    ly += 10;
+    nextGroup();
     headingLine("Kind, by shape");
     const ThingKind kinds[] = {ThingKind::LooseObject, ThingKind::Landmark, ThingKind::Weapon,
                                ThingKind::Corpse,      ThingKind::Horse,    ThingKind::Wagon,
@@ -331,7 +363,7 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         mark(out, kinds[k], lx + 6, ly - 4, "#888", false);
         entry(kindLabels[k]);
     }
-    ly += 10;
+    nextGroup();
     headingLine("Around the player");
     appendf(out,
             "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" fill=\"#f4d03f\" stroke=\"#111\" stroke-width=\"2\"/>",
@@ -367,7 +399,8 @@ std::string mapSvg(const Scenario& scenario, const SimulationRun& run) {
         entry("town");
     }
 
-    double height = std::max({mapTop + mapHeight + 40, ly + 10, 600.0});
+    legendBottom = std::max(legendBottom, ly);
+    double height = std::max({mapTop + mapHeight + 40, legendBottom + 10, legendBelow ? 0.0 : 600.0});
     return svgStart(width, height) + out + "</svg>\n";
 }
 

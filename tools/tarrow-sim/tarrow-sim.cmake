@@ -4,13 +4,14 @@ set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 set(tarrow_sim_tool_sources
     ${tarrow_sim_dir}/settings_file.cpp
     ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp
-    ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp)
+    ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp
+    ${tarrow_sim_dir}/record_replay.cpp)
 if(EMSCRIPTEN) # the playground page compiles these with its own
     return()
 endif()
 
 add_library(tarrow_sim_tool STATIC ${tarrow_sim_tool_sources})
-target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings)
+target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings tarrow_record_replay)
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
 # The settings check: tarrow-sim warns about the file it loads with --ini.
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_player_linked tarrow_check)

@@ -336,6 +336,151 @@ test('the slider moves the map, by keys too; the page fits a phone\'s width', as
   await phone.close();
 });
 
+// ---- what a player meets ----
+
+// The chart the page shows for a slot at the slider's moment, asked of the page's own engine (its
+// Content-Security-Policy lets no script fetch the picture's blob: URL).
+const chartOf = (page, slot) => page.evaluate(`runner.ask({ kind: 'moment', slot: ${slot}, time: Number(document.getElementById('map-time').value) }).then((m) => m.chart)`);
+
+test('a damaged link says what it could not read and runs nothing', async () => {
+  for (const [hash, part] of [['#ini=%5BRANGE%5D%0D%0AAdd%3D6&scenario=duration%205%0A', null],
+    ['#ini=%5BRANGE%5D%E0%A4&scenario=duration%205%0A', 'your settings (ini=)'],
+    ['#ini=%5BRANGE%5D&scenario=duration%205%0A%2', 'the ride (scenario=)']]) {
+    const page = await openPage(pageUrl + hash);
+    if (part === null) { // a whole link runs: the control case
+      await page.waitFor("document.getElementById('timeline-csv').textContent !== ''", 60000);
+      assert.equal(await page.evaluate("document.getElementById('link-error').hidden"), true);
+    } else {
+      await page.waitFor("!document.getElementById('link-error').hidden");
+      const said = await text(page, '#link-error');
+      assert.ok(said.includes(part) && said.includes('Nothing was run'), said);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.equal(await text(page, '#status'), '', 'nothing ran');
+      assert.equal(await valueOf(page, '#ride-choice'), 'town-and-trail', 'the page shows what it showed before');
+      if (part.startsWith('the ride')) fs.writeFileSync(path.join(out, 'playground-damaged-link.png'), await page.screenshot('header'));
+    }
+    await page.close();
+  }
+});
+
+test('the CSV is named after the ride that was run, and the player\'s own ride text is kept', async () => {
+  const page = await openPage();
+  await choose(page, '#ride-choice', 'wagon-road');
+  await runAndWait(page);
+  await choose(page, '#ride-choice', 'horse-herd');
+  const download = await page.download("document.getElementById('download-csv').click()", page.downloads);
+  assert.equal(download.suggestedFilename, 'wagon-road-timeline.csv');
+  assert.equal(fs.readFileSync(download.path, 'utf8'), await text(page, '#timeline-csv'));
+
+  // Typed text survives choosing an example (as an arrow key on the list does), and comes back.
+  const own = 'title my own ride\nduration 5\npath 0 0 0\npath 5 40 0\nentity wagon 20 5\n';
+  await fill(page, '#scenario-text', own);
+  assert.equal(await valueOf(page, '#ride-choice'), '');
+  await choose(page, '#ride-choice', 'demo');
+  assert.notEqual(await valueOf(page, '#scenario-text'), own);
+  assert.match(await page.evaluate("document.querySelector('#ride-choice option[value=\"\"]').textContent"), /kept, 5 lines/);
+  await choose(page, '#ride-choice', '');
+  assert.equal(await valueOf(page, '#scenario-text'), own);
+  // Its title names the results; the run leads to them, and the focus stays off the page's body.
+  await runAndWait(page);
+  assert.equal(await text(page, '#results-title'), 'Results: my own ride');
+  assert.equal(await page.evaluate('document.activeElement.id'), 'results-title');
+  assert.ok(await page.evaluate("Math.abs(document.getElementById('results-title').getBoundingClientRect().top) < 80"), 'scrolled to the results');
+  await page.close();
+});
+
+test('a field shows what the file holds, and the downloaded header says which values are not the defaults', async () => {
+  const page = await openPage();
+  const lineOf = (key) => page.evaluate(`document.getElementById('ini-text').value.split('\\n').find((line) => line.startsWith(${quoted(key + '=')}))`);
+  const settled = (key, reads) => page.waitFor(`document.getElementById('setting-${key}-reads').textContent.includes(${quoted(reads)})`);
+  await fill(page, '#setting-Add_To_Tracking_Range', '75.5');
+  await page.evaluate('document.activeElement.blur()');
+  await settled('Add_To_Tracking_Range', 'reads as 75');
+  assert.equal((await lineOf('Add_To_Tracking_Range')).trim(), 'Add_To_Tracking_Range=75.5');
+  assert.equal(await valueOf(page, '#setting-Add_To_Tracking_Range'), '75.5');
+  await fill(page, '#setting-Add_To_Tracking_Range', '');
+  await page.evaluate('document.activeElement.blur()');
+  await settled('Add_To_Tracking_Range', 'has no value');
+  assert.equal((await lineOf('Add_To_Tracking_Range')).trim(), 'Add_To_Tracking_Range=');
+  assert.equal(await valueOf(page, '#setting-Add_To_Tracking_Range'), '');
+  // A note after a value: red only where the check warns.
+  const noted = (await valueOf(page, '#ini-text')).replace(/^Add_To_Tracking_Range=.*$/m, 'Add_To_Tracking_Range=45 ; my note');
+  await fill(page, '#ini-text', noted);
+  await page.evaluate('document.activeElement.blur()');
+  await settled('Add_To_Tracking_Range', '45');
+  const warned = await page.evaluate("[...document.querySelectorAll('#ini-warnings li:not(.fine)')].some((li) => li.textContent.includes('Add_To_Tracking_Range'))");
+  assert.equal(await page.evaluate("document.getElementById('setting-Add_To_Tracking_Range').closest('.setting').classList.contains('differs')"), warned);
+  const download = await page.download("document.getElementById('download-ini').click()", page.downloads);
+  const header = fs.readFileSync(download.path, 'latin1').split('\r\n').find((line) => line.startsWith('; The values below'));
+  assert.equal(header, '; The values below are the defaults, but for Add_To_Tracking_Range (default 60).');
+  await page.close();
+});
+
+test('a KelmTarrow.ini opened by the picker or dropped on the text is read in the page', async () => {
+  const page = await openPage();
+  const file = path.join(work, 'picked', 'KelmTarrow.ini');
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, '[RANGE]\r\nDeletion_Range_Wilderness=777\r\n');
+  const { root: documentNode } = await page.send('DOM.getDocument');
+  const { nodeId } = await page.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector: '#ini-file' });
+  await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+  await page.waitFor("document.getElementById('setting-Deletion_Range_Wilderness').value === '777'");
+  assert.equal((await valueOf(page, '#ini-text')).replace(/\r/g, ''), '[RANGE]\nDeletion_Range_Wilderness=777\n');
+  await page.evaluate(`(() => {
+    const files = new DataTransfer();
+    files.items.add(new File(['[RANGE]\\r\\nDeletion_Range_In_Town=222\\r\\n'], 'KelmTarrow.ini'));
+    const box = document.getElementById('ini-text');
+    box.dispatchEvent(new DragEvent('dragover', { dataTransfer: files, bubbles: true, cancelable: true }));
+    box.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+  })()`);
+  await page.waitFor("document.getElementById('setting-Deletion_Range_In_Town').value === '222'");
+  assert.match(await text(page, '#ini-file-name'), /Opened KelmTarrow\.ini/);
+  await page.close();
+});
+
+test('Compare shows both runs on the same scales, the difference in words, and both in the CSV', async () => {
+  const page = await openPage();
+  await choose(page, '#ride-choice', 'shootout');
+  await check(page, '#compare', true);
+  await runAndWait(page);
+  await page.waitFor("document.getElementById('map-time-shown').dataset.shown !== ''", 60000);
+  const ticks = (svg) => [...svg.matchAll(/text-anchor="end" fill="#555">([-0-9.]+)</g)].map((m) => m[1]).join(' ');
+  const a = await chartOf(page, 0), b = await chartOf(page, 1);
+  assert.ok(ticks(a).length > 0);
+  assert.equal(ticks(a), ticks(b), 'the same scales');
+  const [boxA, boxB] = await page.evaluate("[...document.querySelectorAll('#runs img.chart')].map((image) => { const r = image.getBoundingClientRect(); return [r.left, r.top, r.width]; })");
+  assert.equal(boxA[0], boxB[0], 'one above the other');
+  assert.ok(boxB[1] > boxA[1] + 200 && boxA[2] > 1000, 'full width, one above the other');
+  const difference = await text(page, '#difference');
+  assert.match(difference, /corpses kept at some time: 4 with your settings against 14 with settings B/i);
+  const download = await page.download("document.getElementById('download-csv').click()", page.downloads);
+  assert.equal(download.suggestedFilename, 'shootout-compared-timeline.csv');
+  const rows = fs.readFileSync(download.path, 'utf8').trim().split('\n');
+  assert.match(rows[0], /^settings,time_s,/);
+  assert.equal(rows.filter((row) => row.startsWith('yours,')).length, rows.filter((row) => row.startsWith('B,')).length);
+  fs.writeFileSync(path.join(out, 'playground-compare.png'), await page.screenshot('#results'));
+  await page.close();
+});
+
+test('at a phone\'s width the pictures\' text is as large as the page\'s and the controls are 44 px', async () => {
+  const phone = await openPage(pageUrl, { width: 390, height: 844 });
+  await runAndWait(phone);
+  await phone.waitFor("[...document.querySelectorAll('#result-0 img, #map-0')].every((image) => image.complete && image.naturalWidth > 0 && image.style.width !== '')");
+  // The smallest text of a picture is 10 units of its own; drawn at the picture's scale on the page.
+  const sizes = await phone.evaluate(`[...document.querySelectorAll('#result-0 img.chart, #map-0')].map((image) =>
+    10 * image.getBoundingClientRect().width / image.naturalWidth)`);
+  const body = await phone.evaluate('parseFloat(getComputedStyle(document.body).fontSize)');
+  for (const size of sizes) assert.ok(size >= body - 0.01, `the pictures' smallest text is ${size} px against the body's ${body}`);
+  assert.ok(await phone.evaluate('document.documentElement.scrollWidth <= window.innerWidth + 1'), 'the page itself does not scroll sideways');
+  const small = await phone.evaluate(`[...document.querySelectorAll('button, input[type=checkbox], input[type=number], input[type=range], select')]
+    .filter((control) => control.offsetParent !== null)
+    .filter((control) => { const r = control.getBoundingClientRect(); return r.height < 44 || (control.type === 'checkbox' && r.width < 44); })
+    .map((control) => control.id || control.type)`);
+  assert.deepEqual(small, [], 'controls below 44 px');
+  fs.writeFileSync(path.join(out, 'playground-phone.png'), await phone.screenshot());
+  await phone.close();
+});
+
 // ---- pixels ----
 
 function decodePng(buffer) {

@@ -4,6 +4,8 @@
 #include <math.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "figures.h"
 #include "run_limits.h"
 #include "scenario_runs.h"
+#include "verdict.h"
 
 namespace tarrowsim {
 namespace {
@@ -83,6 +86,148 @@ TEST(PlaygroundFigures, SayWhatTheGovernorKeptAndWhereTheRangeWent) {
     EXPECT_EQ(lineStarting(off, "The wilderness range"), nullptr);
 }
 
+// Every ride the page offers: the files of scenarios/ and of rides/.
+std::vector<std::string> everyRide() {
+    std::vector<std::string> paths;
+    for (const std::string& folder : {sourceDir + "/scenarios", sourceDir + "/tools/playground/rides"}) {
+        DIR* dir = opendir(folder.c_str());
+        EXPECT_NE(dir, nullptr) << folder;
+        if (!dir) continue;
+        while (const dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".scn") == 0)
+                paths.push_back(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// What each ride says it shows holds with the shipped settings, and each ride says something.
+TEST(PlaygroundRides, EveryRideShowsWhatItClaims) {
+    std::string shipped = textOf(sourceDir + "/dist/KelmTarrow.ini");
+    std::vector<std::string> rides = everyRide();
+    ASSERT_GE(rides.size(), 10u);
+    for (const std::string& path : rides) {
+        Scenario ride = scenarioFrom(textOf(path));
+        EXPECT_FALSE(ride.claims.empty()) << path << " claims nothing";
+        SimulationRun run = runOf(ride, shipped, -1);
+        for (const std::string& failed : player::failedClaims(ride.claims, ride.placements, run.final))
+            ADD_FAILURE() << path << ": " << failed;
+    }
+}
+
+// A claim that the run does not bear out is named with its line and the count found.
+TEST(PlaygroundRides, AClaimThatFailsSaysSo) {
+    Scenario ride = scenarioFrom(
+        "duration 5\npath 0 0 0\nentity wagon 10 0\nentity wagon 500 0\n"
+        "expect kept wagon at-least 1\nexpect kept wagon at-least 2\nexpect never-kept wagon at-most 0\n");
+    SimulationRun run = runOf(ride, "", -1);
+    std::vector<std::string> failed = player::failedClaims(ride.claims, ride.placements, run.final);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0], "line 6: expect kept wagon at-least 2, but 1");
+    EXPECT_EQ(failed[1], "line 7: expect never-kept wagon at-most 0, but 1");
+
+    struct Bad {
+        const char* line;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"expect kept wagon at-least 100001",
+         "test.scn:2: an expected count must be a whole number from 0 to 100000"},
+        {"expect kept wagon at-least -1",
+         "test.scn:2: an expected count must be a whole number from 0 to 100000"},
+        {"expect kept wagon at-least 2.5",
+         "test.scn:2: an expected count must be a whole number from 0 to 100000"},
+        {"expect kept dragon at-least 1", "test.scn:2: 'expect' needs a kind"},
+        {"expect held wagon at-least 1", "test.scn:2: 'expect' needs MEASURE KIND at-least|at-most COUNT"},
+        {"expect kept wagon about 1", "test.scn:2: 'expect' needs MEASURE KIND at-least|at-most COUNT"},
+        {"expect kept wagon at-least 1 more",
+         "test.scn:2: 'expect' needs MEASURE KIND at-least|at-most COUNT"},
+    };
+    for (const Bad& b : bad) {
+        Scenario scenario;
+        std::string error;
+        EXPECT_FALSE(
+            parseScenario(std::string("duration 5\n") + b.line + "\n", "test.scn", &scenario, &error))
+            << b.line;
+        EXPECT_EQ(error.rfind(b.message, 0), 0u) << b.line << ": " << error;
+    }
+}
+
+// The figures' words on the frame rate agree with the timeline that the chart draws, on every ride:
+// the rows judged poor (the last count at or below the lowest) are the figures' poor seconds, and a
+// lapse of the good verdict between counts lasts at most about a second.
+TEST(PlaygroundFigures, TheVerdictInWordsIsTheTimelines) {
+    std::string shipped = textOf(sourceDir + "/dist/KelmTarrow.ini");
+    for (const std::string& path : everyRide()) {
+        Scenario ride = scenarioFrom(textOf(path));
+        SimulationRun run = runOf(ride, shipped, -1);
+        std::vector<std::string> figures = runFigures(ride, run);
+        int lowest = run.settings.lowestAcceptableFps;
+        int poorRows = 0, goodRows = 0;
+        for (size_t i = 0; i + 1 < run.samples.size(); ++i) {
+            const Sample& s = run.samples[i];
+            goodRows += s.healthy ? 1 : 0;
+            poorRows += !s.healthy && s.fpsCounted > 0 && s.fpsCounted <= lowest ? 1 : 0;
+        }
+        const std::string* verdict = lineStarting(figures, "The frame rate was ");
+        ASSERT_NE(verdict, nullptr) << path;
+        if (goodRows == 0) {
+            EXPECT_EQ(verdict->rfind("The frame rate was never judged good", 0), 0u)
+                << path << ": " << *verdict;
+        } else if (poorRows == 0) {
+            EXPECT_EQ(verdict->rfind("The frame rate was judged good all along", 0), 0u)
+                << path << ": " << *verdict;
+        } else {
+            char seconds[32];
+            snprintf(seconds, sizeof seconds, "%.1f s", poorRows / 10.0);
+            EXPECT_NE(verdict->find(seconds), std::string::npos)
+                << path << ": " << *verdict << " (" << seconds << ")";
+        }
+        bool counted = false;
+        for (const Stretch& stretch : verdictStretches(run)) {
+            if (stretch.verdict == Verdict::Lapse && counted && stretch.to < ride.duration) {
+                EXPECT_LE(stretch.length(), 1.05) << path << ": a lapse from " << stretch.from;
+            }
+            counted = counted || stretch.verdict != Verdict::Lapse;
+        }
+    }
+}
+
+// The steady 60 fps of the wagon road: good all along, with the verdict's lapses told apart; the
+// fps ride's drop to 20 is one poor stretch.
+TEST(PlaygroundFigures, LapsesAreNoPoorStretches) {
+    std::string shipped = textOf(sourceDir + "/dist/KelmTarrow.ini");
+    Scenario road = scenarioFrom(textOf(sourceDir + "/tools/playground/rides/wagon-road.scn"));
+    std::vector<std::string> steady = runFigures(road, runOf(road, shipped, -1));
+    EXPECT_NE(lineStarting(steady, "The frame rate was judged good all along (above 30)"), nullptr);
+    EXPECT_NE(lineStarting(steady, "The ride claims wagons kept at some time, at least 32. This run: 36."),
+              nullptr);
+    const std::string* lapses = lineStarting(steady, "The good verdict lapsed ");
+    ASSERT_NE(lapses, nullptr);
+    EXPECT_NE(lapses->find("at most 1.0 s at a time"), std::string::npos) << *lapses;
+
+    // A loading at the start holds up the first count: a wait, no lapse.
+    Scenario loads = exampleRide("town-and-trail.scn");
+    std::vector<std::string> loaded = runFigures(loads, runOf(loads, shipped, -1));
+    EXPECT_NE(lineStarting(loaded, "Tarrow's first count of the frame rate came at 10"), nullptr);
+    Scenario never = exampleRide("sleep.scn");
+    std::vector<std::string> uncounted = runFigures(never, runOf(never, shipped, -1));
+    EXPECT_NE(lineStarting(uncounted, "The frame rate was never judged good"), nullptr);
+    EXPECT_NE(lineStarting(uncounted, "Tarrow made no count of the frame rate in the whole ride."), nullptr);
+    lapses = lineStarting(loaded, "The good verdict lapsed ");
+    ASSERT_NE(lapses, nullptr);
+    EXPECT_NE(lapses->find("at most 1.0 s at a time"), std::string::npos) << *lapses;
+
+    Scenario drop = exampleRide("fps.scn");
+    std::vector<std::string> dropped = runFigures(drop, runOf(drop, shipped, -1));
+    const std::string* poor = lineStarting(dropped, "The frame rate was judged poor (30 or below) for ");
+    ASSERT_NE(poor, nullptr) << dropped[1];
+    EXPECT_NE(poor->find(" to 7 s"), std::string::npos) << *poor;
+}
+
 TEST(PlaygroundLimits, ARideBeyondALimitIsRefusedWithIt) {
     struct Case {
         std::string text;
@@ -100,6 +245,9 @@ TEST(PlaygroundLimits, ARideBeyondALimitIsRefusedWithIt) {
         {"duration 3600.5\n", true, "the scenario lasts 3601 s; the playground plays at most 3600 s (an hour)", 0},
         {"duration 3600\nfps 0 1000\nscatter object 277 0 0 1 1\n", true, "", 0},
         {"duration 3600\nfps 0 1000\nscatter object 277 0 0 1 1\nentity object 0 0\n", true, "about 1001 million entity-frames (278 entities", 0},
+        // Without an fps line the ride plays at 60 frames a second.
+        {"duration 3600\nscatter object 4629 0 0 1 1\n", true, "", 0},
+        {"duration 3600\nscatter object 4630 0 0 1 1\n", true, "about 1000 million entity-frames (4630 entities over up to 216000 frames)", 0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -116,6 +264,17 @@ TEST(PlaygroundLimits, ARideBeyondALimitIsRefusedWithIt) {
             EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
             EXPECT_EQ(line, c.line) << error;
         }
+    }
+}
+
+// The slider's steps are round and fall on the end of an hour-long ride.
+TEST(PlaygroundEngine, TheSlidersStepIsRound) {
+    EXPECT_EQ(momentStrideFor(60, 100), 1u);
+    EXPECT_EQ(momentStrideFor(3600, 4630), 20u); // a stride of 11 rows would be needed: 2 s steps
+    for (double things : {445.0, 1000.0, 4630.0, 20000.0}) {
+        unsigned stride = momentStrideFor(3600, things);
+        EXPECT_LE((3600 * 10 + 1) * things / stride, 16e6 * 1.0001) << things;
+        EXPECT_EQ(36000 % stride, 0u) << things << ": " << stride;
     }
 }
 

@@ -24,6 +24,7 @@ head -c 4096 "$sim" >binary.scn                   # an executable's bytes: NULs 
 printf '\x7fELF\xff\xfe garbage\n' >control.scn  # no NUL, but a control byte
 printf 'duration 3\n\xc3\xa9\xff\xfeunknown 1\n' >high.scn # no control byte: an error that quotes the word
 echo text >afile
+printf 'tarrow-record 1\nstarted 1000000 x\nminute=1 fps=40g,20,1l*10 at=1000012 town=300,300 wild=600,600 holds=0,0,0,0,0 releases=0,0,0,0,0\n' >game.log
 
 # status|message that stderr must hold|arguments
 while IFS='|' read -r status message args; do
@@ -53,6 +54,9 @@ done <<'CASES'
 2|unknown option --bogus|--bogus short.scn
 2|one scenario at a time; also given: other.scn|short.scn other.scn
 2|--print-settings reads one file, not b.ini|--print-settings a.ini b.ini
+1|afile: not a record of Tarrow's|--record afile
+1|nothere.log: No such file or directory|--record nothere.log
+2|--record replays the record; also given: short.scn|--record game.log short.scn
 0|--map-at 20 s is past the end of the run, so the map shows its end, 3 s|--map-at 20 --out made short.scn
 0|the scenario's map-at 9 s is past the end of the run, so the map shows its end, 3 s|--out made/deeper/still short.scn
 CASES
@@ -63,14 +67,20 @@ for dir in made made/deeper/still; do
     grep -q 'the map at 3.0 s' "$dir/short-map.svg" 2>/dev/null || fail "--out $dir: the map does not show the end"
 done
 
+# --record: one CSV row per evaluated second, in the --out folder.
+"$sim" --record game.log --out made >out 2>err || fail "--record game.log: exit status $?"
+[ "$(cat made/game-replay.csv)" = "$(printf 'time,fps,loading,keeping,town,wild\n1,40,0,3,300,593\n2,20,0,100,300,600\n12,1,1,0,300,600')" ] ||
+    fail "--record game.log: the replay CSV is: $(cat made/game-replay.csv)"
+grep -qF 'new things could be kept' out || fail "--record game.log: no share of the time said: $(cat out)"
+
 # --help: every option that the command takes, and where the scenario format is described.
 "$sim" --help >help 2>err || fail "--help: exit status $?"
 [ -s err ] && fail "--help wrote to standard error"
-for word in SCENARIO --ini --out --map-at --no-progress --print-settings --help SCENARIOS.md; do
+for word in SCENARIO --ini --out --map-at --no-progress --print-settings --record --help SCENARIOS.md; do
     grep -qF -- "$word" help || fail "--help does not mention $word"
 done
 # ... and each of those options is one the command takes.
-for option in --ini=x --out=x --map-at=1 --no-progress --print-settings; do
+for option in --ini=x --out=x --map-at=1 --no-progress --print-settings --record=x; do
     "$sim" "$option" --help >/dev/null 2>&1 || fail "$option: not taken"
 done
 

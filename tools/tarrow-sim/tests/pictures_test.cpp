@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -107,10 +108,29 @@ TEST(TarrowSimChart, EachStripsKeyShowsTheColoursOfItsStrip) {
     Scenario scenario = scenarioFrom(busyRun);
     std::string svg = chartSvg(scenario, pictured(scenario));
     for (const char* strip : {"healthy", "world-ready"}) {
-        std::set<std::string> drawn = fills(group(svg, strip));
-        EXPECT_EQ(drawn.size(), 2u) << strip << ": the run should show it on and off";
-        EXPECT_EQ(fills(group(svg, std::string(strip) + "-key")), drawn) << strip;
+        std::set<std::string> drawn = fills(group(svg, strip)),
+                              key = fills(group(svg, std::string(strip) + "-key"));
+        EXPECT_GE(drawn.size(), 2u) << strip << ": the run should show it on and off";
+        EXPECT_TRUE(std::includes(key.begin(), key.end(), drawn.begin(), drawn.end())) << strip;
+        EXPECT_EQ(key.size(), std::string(strip) == "healthy" ? 3u : 2u) << strip << ": yes, no (and lapse)";
     }
+}
+
+// Two runs of one ride with two settings files, charted on shared scales: the axes' numbers agree.
+TEST(TarrowSimChart, TwoRunsShareTheirScales) {
+    Scenario scenario = scenarioFrom(busyRun);
+    SimulationRun a = pictured(scenario);
+    SimulationRun b = pictured(
+        scenario, "[RANGE]\nDeletion_Range_Wilderness=2000\n[PERFORMANCE]\nLowest_Acceptable_FPS=90\n");
+    auto ticks = [](const std::string& svg) {
+        std::string numbers;
+        std::regex tick("text-anchor=\"end\" fill=\"#555\">([-0-9.]+)<");
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tick); it != std::sregex_iterator(); ++it)
+            numbers += (*it)[1].str() + " ";
+        return numbers;
+    };
+    EXPECT_NE(ticks(chartSvg(scenario, a)), ticks(chartSvg(scenario, b)));
+    EXPECT_EQ(ticks(chartSvg(scenario, a, &b)), ticks(chartSvg(scenario, b, &a)));
 }
 
 // With nothing held, every category's line is at 0: each must still be seen, so no two at one height.
@@ -174,6 +194,46 @@ TEST(TarrowSimMap, RingLabelsStayInsideTheFrame) {
             EXPECT_LE(label.x + half, right) << label.text;
             EXPECT_GE(label.y - 11, top) << label.text;
             EXPECT_LE(label.y, bottom) << label.text;
+        }
+    }
+}
+
+// A wide map has its legend under it, with no tall empty band beside; a square one beside it.
+TEST(TarrowSimMap, AWideMapHasItsLegendBelow) {
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide" : "square");
+        Scenario scenario =
+            scenarioFrom(std::string("duration 2\npath 0 0 0\n") +
+                         (wide ? "map-area -1500 -200 1500 200\n" : "map-area -800 -800 800 800\n"));
+        std::string svg = mapSvg(scenario, pictured(scenario));
+        std::string frame = element(svg, "map-frame");
+        double bottom = attribute(frame, "y") + attribute(frame, "height");
+        double right = attribute(frame, "x") + attribute(frame, "width");
+        std::vector<Text> legend = texts(svg, "legend");
+        ASSERT_FALSE(legend.empty());
+        for (const Text& line : legend)
+            EXPECT_EQ(wide ? line.y > bottom : line.x > right, true) << line.text;
+        double height = atof(svg.substr(svg.find("height=\"") + 8).c_str());
+        if (wide) {
+            EXPECT_LT(height - bottom, 240) << "the picture ends soon after its legend";
+        }
+    }
+}
+
+// A ring's label stands clear of a town's name where the ring passes through it.
+TEST(TarrowSimMap, RingLabelsStayClearOfTownNames) {
+    Scenario scenario = scenarioFrom("duration 2\npath 0 0 0\ntown Near 0 0 100\ntown Rhodes 0 560 30\n");
+    std::string svg = mapSvg(scenario, pictured(scenario));
+    std::vector<Text> names = texts(svg, "town-name"), labels = texts(svg, "ring-label");
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_EQ(labels.size(), 2u);
+    for (const Text& label : labels) {
+        double half = textWidth(label.text, 11) / 2;
+        for (const Text& name : names) {
+            double nameHalf = textWidth(name.text, 14) / 2;
+            bool apart = label.x + half <= name.x - nameHalf || name.x + nameHalf <= label.x - half ||
+                         label.y <= name.y - 14 || name.y <= label.y - 11;
+            EXPECT_TRUE(apart) << label.text << " at " << label.x << "," << label.y << " over " << name.text;
         }
     }
 }
