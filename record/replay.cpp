@@ -54,10 +54,9 @@ Replay play(const Record& record, const char* settingsFile, const std::vector<Se
                 sharedState.*setting.flag = value != 0;
             } else {
                 sharedState.*setting.value = value;
+                if (setting.ceiling) sharedState.*setting.ceiling = value;
             }
         }
-        sharedState.townDeletionCeiling = sharedState.townDeletionRange;
-        sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
     }
     sim::startScript(governorThread);
 

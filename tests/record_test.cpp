@@ -2,6 +2,7 @@
 // the project's reader: against a frame rate scripted pass by pass, with loading, a world not
 // ready and a clock set back; and the file's faults, which change nothing the game sees.
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -61,18 +62,22 @@ std::string tokens(const record::Minute& minute) {
 
 TEST_F(RecordTest, TheFirstLinesSayWhatWasLoadedAndTheLastRecordIsKept) {
     startFresh("[RANGE]\nAdd_To_Tracking_Range=25\n[PERFORMANCE]\nLowest_Acceptable_FPS=40\n");
+    // Every setting of the table in its order: its default, but for the two the file gives.
+    std::string valuesRead;
+    for (const Setting& s : settings)
+        valuesRead += std::string(" ") + s.key + "=" +
+                      (strcmp(s.key, "Add_To_Tracking_Range") == 0   ? "25"
+                       : strcmp(s.key, "Lowest_Acceptable_FPS") == 0 ? "40"
+                                                                     : std::to_string(s.defaultValue));
     start();
     sim::runFrame();
     EXPECT_EQ(sim::recordFile().previous, "the game before\n");
-    EXPECT_EQ(
-        sim::recordFile().text,
-        "tarrow-record 1\n"
-        "tarrow " TARROW_VERSION "\n"
-        "started 1000000 1970-01-12 13:46:40\n"
-        "settings-file present\n"
-        "settings Track_Vehicles=1 Track_Weapons=1 Track_Corpses=1 Track_Objects=1 Track_Living_Horses=1 "
-        "Add_To_Tracking_Range=25 Add_To_Tracking_Range_Living_Horses=30 Deletion_Range_In_Town=300 "
-        "Deletion_Range_Wilderness=600 Should_Use_Lowest_Acceptable_FPS=1 Lowest_Acceptable_FPS=40\n");
+    EXPECT_EQ(sim::recordFile().text, "tarrow-record 1\n"
+                                      "tarrow " TARROW_VERSION "\n"
+                                      "started 1000000 1970-01-12 13:46:40\n"
+                                      "settings-file present\n"
+                                      "settings" +
+                                          valuesRead + "\n");
     startFresh();
     start();
     sim::runFrame();

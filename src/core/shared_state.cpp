@@ -16,11 +16,9 @@ void loadSharedState(const char* path) {
             sharedState.*setting.flag = read != 0;
         } else {
             sharedState.*setting.value = read;
+            if (setting.ceiling) sharedState.*setting.ceiling = read; // a live range starts at its ceiling
         }
     }
-
-    sharedState.townDeletionCeiling = sharedState.townDeletionRange;
-    sharedState.wildernessDeletionCeiling = sharedState.wildernessDeletionRange;
 
     settingsFileAtLoad =
         static_cast<int>(path != nullptr ? settingsFileState(path) : SettingsFileState::Absent);

@@ -333,7 +333,8 @@ def check_case(case, result, folder, sim, linux, words):
         path = os.path.join(path, "KelmTarrow.ini")
     plugin, sim_warnings = plugin_values(sim, path if not case["unread"] else os.path.join(folder, "no such file"))
     shown = values_in(out)
-    if len(plugin) != 11 or shown != plugin:
+    # Every setting of the table: tarrow-sim prints each, with no file its default.
+    if len(plugin) != len(plugin_values(sim, os.path.join(folder, "no such file"))[0]) or shown != plugin:
         fail(f"the check shows {shown}, the plugin reads {plugin}")
     if linux:
         missing, extra = match_all([said(t) for t in case["warn"]], sim_warnings)

@@ -92,6 +92,11 @@ count() { lines "$@" | grep -c . || true; }
 default_of() {
     awk -F', *' -v key="\"$1\"" '$2 == key { print $3 + 0; exit }' "$root/src/core/shared_state.h"
 }
+# table_settings: " KEY=DEFAULT" for every row of the plugin's table of settings, in its order.
+table_settings() {
+    awk -F', *' '$1 ~ /^ *[{]"[A-Z]+"$/ && $2 ~ /^"[A-Za-z_]+"$/ { gsub(/"/, "", $2); printf " %s=%d", $2, $3 }' \
+        "$root/src/core/shared_state.h"
+}
 # The governor's floor of the live deletion ranges, as the plugin states it.
 range_floor() { awk '/ deletionRangeFloor = / { print $NF + 0; exit }' "$root/src/core/shared_state.h"; }
 absent() { ! grep -qw "$1" <<<"$2"; }
@@ -453,7 +458,7 @@ test_record() {
     expect "the record's first lines" "$(head -2 "$log" | tr '\n' ' ')" \
         "tarrow-record 1 tarrow $(sed -n 's/^project(KelmTarrow VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt") "
     expect "  ... no KelmTarrow.ini" "$(sed -n 4p "$log")" "settings-file absent"
-    check "  ... the eleven values as read" grep -qx 'settings Track_Vehicles=1 Track_Weapons=1 Track_Corpses=1 Track_Objects=1 Track_Living_Horses=1 Add_To_Tracking_Range=60 Add_To_Tracking_Range_Living_Horses=30 Deletion_Range_In_Town=300 Deletion_Range_Wilderness=600 Should_Use_Lowest_Acceptable_FPS=1 Lowest_Acceptable_FPS=30' "$log"
+    check "  ... every setting's value as read" grep -qx "settings$(table_settings)" "$log"
     local started
     started=$(awk '$1 == "started" { print $2 }' "$log")
     within "  ... started at the load's calendar time" "$started" $(($(date +%s) - 200)) "$(date +%s)"

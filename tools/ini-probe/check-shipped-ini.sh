@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Asks Windows' GetPrivateProfileIntA, under Wine, for each of the eleven settings in the INI that
+# Asks Windows' GetPrivateProfileIntA, under Wine, for each setting of the plugin in the INI that
 # ships, the way the plugin asks (".\KelmTarrow.ini" in the current folder), and fails unless every
 # answer is the key's default. Each key is asked twice: once with its default as the fallback, as
 # the plugin does, and once with a fallback that no setting has, so a key missing from the file, or
@@ -40,7 +40,7 @@ done <"$work/table"
 (cd "$work" && "$wine" "$probe" '.\KelmTarrow.ini' questions >answers)
 
 asked=$(wc -l <"$work/expected")
-[ "$asked" -eq 22 ] || { echo "the settings table has $((asked / 2)) keys, not 11"; exit 1; }
+[ "$asked" -gt 0 ] || { echo "the settings table lists no key"; exit 1; }
 [ "$(wc -l <"$work/answers")" -eq "$asked" ] || { echo "Wine gave $(wc -l <"$work/answers") answers for $asked questions"; exit 1; }
 
 wrong=0

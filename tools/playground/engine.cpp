@@ -191,8 +191,10 @@ const char* sourceName(tarrowcheck::Source source) {
 } // namespace
 
 // The settings as the plugin reads them from text, and the settings check's warnings about it:
-// {"rows":[{"section","key","flag","default","read","effect","source","line","written","remark"}...],
-//  "warnings":[...],"notes":[...]}. "written" is the value as the file has it, where it stands.
+// {"rows":[{"section","key","flag","default","unit","note","read","effect","source","line","written",
+//  "remark"}...],"warnings":[...],"notes":[...]}. "unit" and "note" are the settings table's, the
+// note as the shipped KelmTarrow.ini has it above the key; "written" is the value as the file has
+// it, where it stands.
 TARROW_EXPORT const char* tarrowCheckSettings(const char* text) {
     std::string path;
     if (!writeSettings(text, &path)) return failure("cannot write the settings file", 0);
@@ -218,6 +220,11 @@ TARROW_EXPORT const char* tarrowCheckSettings(const char* text) {
         appendString(answer, written);
         answer += ",\"remark\":";
         appendString(answer, row.remark);
+        answer += ",\"unit\":";
+        appendString(answer, settingUnitNames[static_cast<int>(row.setting->unit)]);
+        answer += ",\"note\":";
+        appendString(answer, std::string(row.setting->note) + " Default " +
+                                 std::to_string(row.setting->defaultValue) + ".");
         answer += '}';
     }
     answer += "],\"warnings\":";

@@ -18,58 +18,23 @@ std::string number(int64_t value) {
     return std::to_string(value);
 }
 
-// A category is one of the settings table's flags other than the governor's; what it keeps, in the
-// key's own words: Track_Living_Horses keeps living horses.
+// A category is a flag that names the add range that takes its things in.
 bool isCategory(const Setting& setting) {
-    return setting.flag && setting.flag != &SharedState::governorEnabled;
+    return setting.flag && setting.addRange;
 }
 
-std::string things(const Setting& setting) {
-    std::string words;
-    const char* name = strchr(setting.key, '_');
-    for (const char* c = name ? name + 1 : setting.key; *c; ++c)
-        words.push_back(*c == '_' ? ' '
-                                  : static_cast<char>(foldProfileAscii(static_cast<unsigned char>(*c))));
+// What the plugin does with this setting at this value, in the table's words.
+std::string meaning(const Setting& setting, int32_t effect) {
+    std::string words = effect > 0 ? setting.means : setting.meansAtZero;
+    size_t at = words.find("{}");
+    if (at != std::string::npos) words.replace(at, 2, number(effect));
     return words;
 }
 
-// What the plugin does with this setting at this value.
-std::string meaning(const Setting& setting, int32_t effect) {
-    if (isCategory(setting))
-        return things(setting) + (effect ? " are kept while you are near" : " are not kept");
-    if (setting.flag == &SharedState::governorEnabled)
-        return effect ? "Tarrow backs off when the frame rate drops"
-                      : "Tarrow never backs off when the frame rate drops";
-    std::string n = number(effect);
-    if (setting.value == &SharedState::addRange)
-        return effect > 0 ? "things are taken into keeping within " + n + " of you"
-                          : "nothing is ever taken into keeping";
-    if (setting.value == &SharedState::horseAddRange)
-        return effect > 0 ? "living horses are taken into keeping within " + n + " of you"
-                          : "no living horse is ever taken into keeping";
-    if (setting.value == &SharedState::townDeletionRange)
-        return effect > 0 ? "kept things in towns are handed back once you are farther than " + n
-                          : "kept things in towns are handed back as soon as they are kept";
-    if (setting.value == &SharedState::wildernessDeletionRange)
-        return effect > 0 ? "kept things outside towns are handed back once you are farther than " + n
-                          : "kept things outside towns are handed back as soon as they are kept";
-    if (setting.value == &SharedState::lowestAcceptableFps)
-        return effect > 0 ? "the frame rate counts as good only above " + n
-                          : "every frame rate counts as good, so Tarrow never backs off";
-    return "";
-}
-
 std::string howToWrite(const Setting& setting) {
-    if (isCategory(setting)) return "Write 1 to keep them, or 0 not to.";
-    if (setting.flag) return "Write 1 to back off, or 0 not to.";
+    if (setting.howToWrite) return setting.howToWrite;
     return "Write a whole number in plain digits, such as " + number(setting.defaultValue) +
            " (the default).";
-}
-
-const Setting& settingOf(int32_t SharedState::*value) {
-    for (const Setting& setting : settings)
-        if (setting.value == value) return setting;
-    return settings[0]; // every number of SharedState that the checks name is in the table
 }
 
 // ---- the file's sections ----
@@ -477,22 +442,25 @@ void checkTogether(Report* report) {
         misread[row.setting - settings] = row.misread;
     }
 
-    const Setting& add = settingOf(&SharedState::addRange);
-    const Setting& horseAdd = settingOf(&SharedState::horseAddRange);
-    const Setting& town = settingOf(&SharedState::townDeletionRange);
-    const Setting& wild = settingOf(&SharedState::wildernessDeletionRange);
-    const Setting& fps = settingOf(&SharedState::lowestAcceptableFps);
-    const Setting& governor = *std::find_if(std::begin(settings), std::end(settings), [](const Setting& s) {
-        return s.flag == &SharedState::governorEnabled;
-    });
     auto sound = [&](const Setting& setting) { return !misread[&setting - settings]; };
+    // The frame rate's setting, and the flag it acts under: the governor's.
+    const Setting& fps = *std::find_if(std::begin(settings), std::end(settings), [](const Setting& s) {
+        return s.unit == SettingUnit::FramesPerSecond;
+    });
+    const Setting& governor = *std::find_if(std::begin(settings), std::end(settings), [&](const Setting& s) {
+        return s.flag && s.flag == fps.onlyWhile;
+    });
+    bool backsOff = effect.*governor.flag;
+    auto rowOf = [](int32_t SharedState::*value) {
+        return std::find_if(std::begin(settings), std::end(settings),
+                            [&](const Setting& s) { return s.value == value; });
+    };
 
-    // What each range serves: the add range the four categories other than living horses, the
-    // horses' add range the horses; the deletion ranges every category.
-    bool horsesKept = effect.trackLivingHorses;
-    bool othersKept =
-        effect.trackVehicles || effect.trackWeapons || effect.trackCorpses || effect.trackObjects;
-    if (!horsesKept && !othersKept) {
+    // What each range serves: an add range the categories that name it; a deletion range every one.
+    bool anyKept = false;
+    for (const Setting& setting : settings)
+        anyKept = anyKept || (isCategory(setting) && effect.*setting.flag);
+    if (!anyKept) {
         std::string keys;
         for (const Setting& setting : settings)
             if (isCategory(setting)) keys += std::string(keys.empty() ? "" : ", ") + setting.key;
@@ -502,71 +470,73 @@ void checkTogether(Report* report) {
         return;
     }
     auto used = [&](const Setting& range) {
-        return &range == &horseAdd ? horsesKept : &range == &add ? othersKept : true;
+        bool named = false, on = false;
+        for (const Setting& category : settings)
+            if (isCategory(category) && category.addRange == range.value) {
+                named = true;
+                on = on || effect.*category.flag;
+            }
+        return !named || on;
     };
 
-    for (const Setting* range : {&add, &horseAdd, &town, &wild}) {
-        int32_t value = effect.*range->value;
-        if (value > 0 || !sound(*range) || !used(*range)) continue;
-        report->warnings.push_back(std::string(range->key) + " is " + number(value) + ": " +
-                                   meaning(*range, value) + ". Set it above 0; the default is " +
-                                   number(range->defaultValue) + ".");
+    for (const Setting& range : settings) {
+        if (range.unit != SettingUnit::Distance) continue;
+        int32_t value = effect.*range.value;
+        if (value > 0 || !sound(range) || !used(range)) continue;
+        report->warnings.push_back(std::string(range.key) + " is " + number(value) + ": " +
+                                   meaning(range, value) + ". Set it above 0; the default is " +
+                                   number(range.defaultValue) + ".");
     }
-    struct Pair {
-        const Setting* addRange;
-        const Setting* deletionRange;
-        const char* where;
-    };
     // An add range above the deletion range's floor: the governor walks the live range below it, after
     // a poor stretch for a while, and within its dip every few seconds even at a good frame rate.
     struct Churn {
         std::vector<std::string> keys;
         bool dips = false;
     };
-    Churn churnOf[2];
-    for (const Pair& pair :
-         {Pair{&add, &town, "in a town, a thing"}, Pair{&add, &wild, "outside towns, a thing"},
-          Pair{&horseAdd, &wild, "a living horse"}}) {
-        int32_t adding = effect.*pair.addRange->value, deleting = effect.*pair.deletionRange->value;
-        if (deleting <= 0 || adding <= 0 || !used(*pair.addRange)) continue;
-        if (!sound(*pair.addRange) || !sound(*pair.deletionRange)) continue;
-        if (adding > deleting) {
-            report->warnings.push_back(std::string(pair.addRange->key) + " (" + number(adding) +
-                                       ") is above " + pair.deletionRange->key + " (" + number(deleting) +
-                                       "): " + pair.where + " between " + number(deleting) + " and " +
-                                       number(adding) +
-                                       " away is kept and handed back again, over and over. Set " +
-                                       pair.addRange->key + " to " + number(deleting) + " or less, or " +
-                                       pair.deletionRange->key + " to " + number(adding) + " or more.");
-        } else if (effect.governorEnabled && adding > deletionRangeFloor) {
-            Churn& churn = churnOf[pair.addRange == &add ? 0 : 1];
-            churn.keys.push_back(std::string(pair.deletionRange->key) + " (" + number(deleting) + ")");
-            churn.dips = churn.dips || adding > deleting - rangeDipAtGoodFrameRate;
+    Churn churnOf[settingCount];
+    for (const Setting& addRange : settings) {
+        for (const RangePair& pair : addRange.pairs) {
+            if (!pair.deletionRange) continue;
+            const Setting& deletionRange = *rowOf(pair.deletionRange);
+            int32_t adding = effect.*addRange.value, deleting = effect.*deletionRange.value;
+            if (deleting <= 0 || adding <= 0 || !used(addRange)) continue;
+            if (!sound(addRange) || !sound(deletionRange)) continue;
+            if (adding > deleting) {
+                report->warnings.push_back(
+                    std::string(addRange.key) + " (" + number(adding) + ") is above " + deletionRange.key +
+                    " (" + number(deleting) + "): " + pair.thingThere + " between " + number(deleting) +
+                    " and " + number(adding) + " away is kept and handed back again, over and over. Set " +
+                    addRange.key + " to " + number(deleting) + " or less, or " + deletionRange.key + " to " +
+                    number(adding) + " or more.");
+            } else if (backsOff && adding > deletionRangeFloor) {
+                Churn& churn = churnOf[&addRange - settings];
+                churn.keys.push_back(std::string(deletionRange.key) + " (" + number(deleting) + ")");
+                churn.dips = churn.dips || adding > deleting - rangeDipAtGoodFrameRate;
+            }
         }
     }
-    for (const Setting* range : {&add, &horseAdd}) {
-        const Churn& churn = churnOf[range == &add ? 0 : 1];
+    for (const Setting& range : settings) {
+        const Churn& churn = churnOf[&range - settings];
         if (churn.keys.empty()) continue;
-        int32_t adding = effect.*range->value;
+        int32_t adding = effect.*range.value;
         std::string ranges = churn.keys[0] + (churn.keys.size() > 1 ? " and " + churn.keys[1] : "");
-        std::string things = range == &add ? "things" : "living horses";
         report->warnings.push_back(
-            std::string(range->key) + " is " + number(adding) + ", above " + number(deletionRangeFloor) +
+            std::string(range.key) + " is " + number(adding) + ", above " + number(deletionRangeFloor) +
             ". When the frame rate drops, Tarrow shrinks " + ranges + " toward " +
             number(deletionRangeFloor) + " and grows " + (churn.keys.size() > 1 ? "them" : "it") +
-            " back slowly, so after a poor stretch " + things + " between " + number(deletionRangeFloor) +
-            " and " + number(adding) +
+            " back slowly, so after a poor stretch " + range.takesIn + " between " +
+            number(deletionRangeFloor) + " and " + number(adding) +
             " away are kept and handed back again, over and over, until the range has grown back." +
             (churn.dips
                  ? " Even at a good frame rate the ranges dip by up to " + number(rangeDipAtGoodFrameRate) +
                        " every few seconds, which is enough to do the same at the edge of " + number(adding) +
                        "."
                  : "") +
-            " Set " + range->key + " to " + number(deletionRangeFloor) + " or less, or " + governor.key +
+            " Set " + range.key + " to " + number(deletionRangeFloor) + " or less, or " + governor.key +
             "=0 if you would rather Tarrow never backed off.");
     }
-    if (!effect.governorEnabled) return;
-    int32_t lowest = effect.lowestAcceptableFps;
+    if (!backsOff) return;
+    int32_t lowest = effect.*fps.value;
     if (lowest <= 0 && sound(fps))
         report->warnings.push_back(std::string(fps.key) + " is " + number(lowest) + ": " +
                                    meaning(fps, lowest) + ". Set it to the frame rate you accept, such as " +
@@ -620,8 +590,7 @@ Report checkSettings(const char* readPath, const std::string& bytes) {
         else if (first)
             row.source = Source::EmptyValue;
 
-        if (setting.value == &SharedState::townDeletionRange ||
-            setting.value == &SharedState::wildernessDeletionRange)
+        if (setting.ceiling)
             if (row.effect > 0 && row.effect < deletionRangeFloor)
                 row.remark =
                     "below " + number(deletionRangeFloor) + ", so it never shrinks when the frame rate drops";

@@ -303,7 +303,7 @@ std::string helpText() {
            "\n"
            "Exit status: 0 nothing to warn about, 1 warnings, 2 the check could not run.\n"
            "\n"
-           "--list-settings prints the eleven settings as \"SECTION KEY DEFAULT\" lines, for\n"
+           "--list-settings prints every setting as a \"SECTION KEY DEFAULT\" line, for\n"
            "scripts.\n";
 }
 

@@ -49,7 +49,7 @@ const char help[] =
     "                        end of the run); a moment past the end shows the end\n"
     "  --no-progress         no progress bar (it is drawn only when standard error is a terminal)\n"
     "  --print-settings [FILE]\n"
-    "                        print the eleven settings as the plugin reads them from FILE, or the file\n"
+    "                        print every setting as the plugin reads it from FILE, or the file\n"
     "                        of --ini (default ./KelmTarrow.ini), one 'Key = value' line each, and\n"
     "                        run nothing\n"
     "  --record FILE         replay a game's record (KelmTarrow.log): its frame counts and loading\n"

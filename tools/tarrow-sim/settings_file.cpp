@@ -36,15 +36,10 @@ void printSettings(FILE* out) {
     const SharedState& s = sharedState;
     for (const Setting& setting : settings) {
         int32_t value;
-        if (setting.flag) {
+        if (setting.flag)
             value = s.*setting.flag ? 1 : 0;
-        } else if (setting.value == &SharedState::townDeletionRange) {
-            value = s.townDeletionCeiling; // what was read, whatever the governor has done since
-        } else if (setting.value == &SharedState::wildernessDeletionRange) {
-            value = s.wildernessDeletionCeiling;
-        } else {
-            value = s.*setting.value;
-        }
+        else // a live range: what was read, whatever the governor has done since
+            value = s.*(setting.ceiling ? setting.ceiling : setting.value);
         fprintf(out, "%s = %d\n", setting.key, static_cast<int>(value));
     }
 }

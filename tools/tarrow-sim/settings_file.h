@@ -14,7 +14,7 @@ bool loadSettings(const std::string& path, std::string* error);
 // The same checks and warnings without the load, for a run whose plugin load reads the file.
 bool checkSettingsFile(const std::string& path, std::string* error);
 
-// One "Key = value" line for each of the eleven settings, in the order the plugin reads them:
+// One "Key = value" line for each setting, in the order the plugin reads them:
 // the flag a category key or Should_Use_Lowest_Acceptable_FPS set (1 or 0), else the number read.
 void printSettings(FILE* out);
 

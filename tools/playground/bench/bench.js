@@ -23,7 +23,7 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(value
   const browser = await Chromium.launch();
   const page = await browser.newPage();
   await page.goto(pathToFileURL(path.resolve(options.page)).href);
-  await page.waitFor("document.querySelectorAll('#settings-form input').length === 11");
+  await page.waitFor("document.querySelectorAll('#settings-form input').length > 0");
   await page.evaluate(`(() => {
     const box = document.getElementById('scenario-text');
     box.value = ${JSON.stringify(ride)};

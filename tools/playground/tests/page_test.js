@@ -28,6 +28,10 @@ const pageUrl = pathToFileURL(options.page).href;
 const out = options.out;
 fs.mkdirSync(out, { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarrow-playground-'));
+// The plugin's settings table, as tarrow-check lists it: one "SECTION KEY DEFAULT" line each.
+const settingRows = spawnSync(options.check, ['--list-settings'], { encoding: 'utf8' }).stdout.trim().split('\n');
+const settingCount = settingRows.length;
+const defaults = Object.fromEntries(settingRows.map((row) => [row.split(' ')[1], Number(row.split(' ')[2])]));
 
 let browser;
 const requests = []; // every request the browser was about to send, by URL, from every page and worker
@@ -50,7 +54,9 @@ async function openPage(url = pageUrl, viewport = { width: 1280, height: 720 }) 
   const page = await browser.newPage({ ...viewport, downloads, onRequest: (request) => requests.push(request) });
   page.downloads = downloads;
   await page.goto(url);
-  await page.waitFor("document.querySelectorAll('#settings-form input').length === 11");
+  // The form is built at once from the check's first answer: an input for each setting of the table.
+  await page.waitFor("document.querySelectorAll('#settings-form input').length > 0");
+  assert.equal(await page.evaluate("document.querySelectorAll('#settings-form input').length"), settingCount);
   return page;
 }
 
@@ -123,7 +129,7 @@ test('the timeline CSV equals tarrow-sim\'s for every example ride and settings 
   await page.close();
 });
 
-// The eleven values of a settings table as KelmTarrow-check prints it: key -> value.
+// The values of a settings table as KelmTarrow-check prints it: key -> value.
 function checkTable(output) {
   const values = {};
   for (const line of output.split(/\r?\n/)) {
@@ -153,9 +159,8 @@ test('KelmTarrow.ini set in the form and downloaded reads back as shown, on Linu
   fs.copyFileSync(download.path, file);
   const bytes = fs.readFileSync(file, 'latin1');
   assert.equal(bytes.split('\n').length, bytes.split('\r\n').length, 'every line ends in CRLF');
-  assert.deepEqual(shown, { Track_Vehicles: 1, Track_Weapons: 0, Track_Corpses: 1, Track_Objects: 1, Track_Living_Horses: 1,
-    Add_To_Tracking_Range: 45, Add_To_Tracking_Range_Living_Horses: 30, Deletion_Range_In_Town: 350,
-    Deletion_Range_Wilderness: 600, Should_Use_Lowest_Acceptable_FPS: 0, Lowest_Acceptable_FPS: 25 });
+  assert.deepEqual(shown, { ...defaults, Track_Weapons: 0, Add_To_Tracking_Range: 45, Deletion_Range_In_Town: 350,
+    Should_Use_Lowest_Acceptable_FPS: 0, Lowest_Acceptable_FPS: 25 });
 
   // The plugin's own reader on Linux, as tarrow-sim loads a settings file.
   const linux = native(options.sim, ['--print-settings', file]);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/shared_state.h"
 #include "engine.h"
 #include "figures.h"
 #include "run_limits.h"
@@ -286,6 +287,13 @@ TEST(PlaygroundEngine, AnswersThePageInJson) {
         std::string::npos)
         << check;
     EXPECT_NE(check.find("\"warnings\":[\"Add_To_Tracking_Range = 3OO (line 2) reads as 3"),
+              std::string::npos)
+        << check;
+    // Each row's unit and note are the settings table's, the note as the shipped INI has it.
+    for (const Setting& s : settings)
+        EXPECT_NE(check.find(std::string("\"key\":\"") + s.key + "\""), std::string::npos) << s.key;
+    EXPECT_NE(check.find("\"unit\":\"distance\",\"note\":\"Distance within which a vehicle, weapon, body or "
+                         "object is taken into keeping. Default 60.\"}"),
               std::string::npos)
         << check;
 

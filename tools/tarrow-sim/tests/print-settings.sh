@@ -16,7 +16,7 @@ failed=0
 
 # The table's order and defaults, as "Key = value" lines.
 "$check" --list-settings | awk 'NF == 3 { print $2 " = " $3 }' >"$work/defaults"
-[ "$(wc -l <"$work/defaults")" -eq 11 ] || { echo "FAIL: the settings table has no eleven keys"; exit 1; }
+[ -s "$work/defaults" ] || { echo "FAIL: tarrow-check --list-settings lists no setting"; exit 1; }
 
 expect() { # what, expected file, command...
     local what=$1 want=$2
