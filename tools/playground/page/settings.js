@@ -1,28 +1,5 @@
 // The settings form and the INI text, kept in step through the settings check.
 
-// ---- the settings: notes from the shipped file ----
-
-// The notes above each key in the shipped KelmTarrow.ini, by key.
-function notesOf(text) {
-  const notes = {};
-  let comment = [];
-  for (const raw of text.split(/\r?\n/)) {
-    const line = raw.trim();
-    if (line.startsWith(';')) {
-      comment.push(line.replace(/^;\s?/, ''));
-    } else if (line.startsWith('[')) {
-      comment = [];
-    } else if (line.includes('=')) {
-      notes[line.slice(0, line.indexOf('=')).trim()] = comment.join(' ');
-      comment = [];
-    } else {
-      comment = [];
-    }
-  }
-  return notes;
-}
-const notes = notesOf(data.shippedIni);
-
 // ---- the settings: form and text ----
 
 const iniText = byId('ini-text');
@@ -59,7 +36,7 @@ function buildForm(firstRows) {
     const note = document.createElement('p');
     note.className = 'note';
     note.id = id + '-note';
-    note.textContent = notes[row.key] || '';
+    note.textContent = row.note; // the settings table's, as the shipped file has it
     const reads = document.createElement('p');
     reads.className = 'reads';
     reads.id = id + '-reads';
