@@ -15,6 +15,7 @@ target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings tarrow_record_repl
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
 # The settings check: tarrow-sim warns about the file it loads with --ini.
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_player_linked tarrow_check)
+# The chart and the map it draws.
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_pictures)
 
 add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
