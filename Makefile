@@ -184,7 +184,7 @@ coverage: mingw-configure
 	rm -rf build/coverage
 	mkdir -p build/coverage
 	gcovr --root . --object-directory build/coverage-build --filter 'src/' --filter 'sim/' \
-		--filter 'player/' --filter 'tools/' --exclude '.*/tests/' --print-summary \
+		--filter 'player/' --filter 'pictures/' --filter 'tools/' --exclude '.*/tests/' --print-summary \
 		--html-details build/coverage/index.html --txt build/coverage/summary.txt \
 		--json build/coverage/coverage.json build/coverage-build
 	tools/coverage.py --json build/coverage/coverage.json --uncovered docs/uncovered.txt \

@@ -16,7 +16,8 @@ import os
 import subprocess
 import sys
 
-FIGURE_FOLDERS = ["src/", "sim/", "player/", "tools/tarrow-check/", "tools/tarrow-sim/", "tools/playground/"]
+FIGURE_FOLDERS = ["src/", "sim/", "player/", "pictures/", "tools/tarrow-check/", "tools/tarrow-sim/",
+                  "tools/playground/"]
 # The folders whose every line is covered or listed.
 LISTED_FOLDERS = ["src/", "player/", "tools/tarrow-check/"]
 

@@ -5,7 +5,8 @@ floor and those below it, never one above (docs/DEVELOPING.md draws them). Run b
     tools/include-floors.py [ROOT]
 
 A quoted include is looked for beside the file, then in the include folders of the builds (the root,
-src/, sim/ and the tools' folders); one that is found in none fails too, so that none slips past.
+src/, sim/, pictures/ and the tools' folders); one that is found in none fails too, so that none
+slips past.
 """
 import os
 import re
@@ -18,14 +19,13 @@ FLOORS = [
     ("the plugin", ["src/"]),
     ("the stand-in host", ["sim/"]),
     ("the scenario player and the record of a game", ["player/", "record/"]),
-    ("the pictures", ["tools/tarrow-sim/chart.", "tools/tarrow-sim/map.", "tools/tarrow-sim/svg.",
-                      "tools/tarrow-sim/run.", "tools/tarrow-sim/verdict.", "tools/tarrow-sim/words."]),
+    ("the pictures", ["pictures/"]),
     ("the tools and runners", ["tools/", "runners/", "tests/", "bench/"]),
 ]
 
 # Where the builds look for a quoted include that is not beside the file (-I of the targets).
-INCLUDE_FOLDERS = ["", "src/", "sim/", "tools/tarrow-sim/", "tools/tarrow-check/", "tools/playground/",
-                   "tools/tarrow-sim/tests/"]
+INCLUDE_FOLDERS = ["", "src/", "sim/", "pictures/", "tools/tarrow-sim/", "tools/tarrow-check/",
+                   "tools/playground/"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -6,20 +6,20 @@ set(playground_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground)
 set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 set(check_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-check)
 
-# What tarrow-sim links in the Linux build (its tool, the scenario player with the plugin and its
-# state, the stand-in host, the settings reader and the check), with the coroutines on Emscripten's
-# fibers.
+# What tarrow-sim links in the Linux build (its tool, the pictures, the scenario player with the
+# plugin and its state, the stand-in host, the settings reader and the check), with the coroutines
+# on Emscripten's fibers.
 add_executable(tarrow-engine
     ${plugin_sources} src/core/plugin_state.cpp
     ${sim_sources} sim/coroutine_emscripten.cpp sim/platform_linux.cpp
     ${player_sources} player/linked_plugin.cpp
     src/host/profile_reader.cpp src/host/platform_linux_settings.cpp
-    ${tarrow_sim_tool_sources} ${check_sources} ${check_dir}/check_linux.cpp ${record_sources}
+    ${tarrow_sim_tool_sources} ${pictures_sources} ${check_sources} ${check_dir}/check_linux.cpp ${record_sources}
     ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
 # The settings check names its version in its help.
 target_compile_definitions(tarrow-engine PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
-target_include_directories(tarrow-engine PRIVATE ${PROJECT_SOURCE_DIR} src sim ${tarrow_sim_dir} ${check_dir}
-    ${playground_dir})
+target_include_directories(tarrow-engine PRIVATE ${PROJECT_SOURCE_DIR} src sim pictures ${tarrow_sim_dir}
+    ${check_dir} ${playground_dir})
 target_link_libraries(tarrow-engine PRIVATE tarrow_plugin_flags)
 # No build path in the output: the page must be the same bytes wherever it is built.
 target_compile_options(tarrow-engine PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)

@@ -4,7 +4,7 @@
 set(playground_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground)
 add_executable(playground_tests ${playground_dir}/tests/playground_test.cpp ${playground_dir}/engine.cpp
     ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
-target_include_directories(playground_tests PRIVATE ${playground_dir} ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim/tests)
+target_include_directories(playground_tests PRIVATE ${playground_dir})
 target_compile_definitions(playground_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(playground_tests PRIVATE tarrow_warnings tarrow_sim_tool GTest::gtest GTest::gtest_main)
 gtest_discover_tests(playground_tests TEST_PREFIX "playground." DISCOVERY_MODE PRE_TEST)

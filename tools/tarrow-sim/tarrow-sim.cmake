@@ -1,10 +1,10 @@
-# tarrow-sim: the plugin's code in the simulated world, with timeline, chart and map, in the Linux build;
-# included from CMakeLists.txt (and in the wasm build for its source list alone).
+# tarrow-sim: the plugin's code in the simulated world, with timeline, chart and map (the pictures'
+# library, pictures/), in the Linux build; included from CMakeLists.txt (and in the wasm build for
+# its source list alone).
 set(tarrow_sim_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/tarrow-sim)
 set(tarrow_sim_tool_sources
     ${tarrow_sim_dir}/settings_file.cpp
     ${tarrow_sim_dir}/simulation.cpp ${tarrow_sim_dir}/report.cpp
-    ${tarrow_sim_dir}/svg.cpp ${tarrow_sim_dir}/chart.cpp ${tarrow_sim_dir}/map.cpp
     ${tarrow_sim_dir}/record_replay.cpp)
 if(EMSCRIPTEN) # the playground page compiles these with its own
     return()
@@ -15,6 +15,8 @@ target_link_libraries(tarrow_sim_tool PRIVATE tarrow_warnings tarrow_record_repl
 target_include_directories(tarrow_sim_tool PUBLIC ${tarrow_sim_dir})
 # The settings check: tarrow-sim warns about the file it loads with --ini.
 target_link_libraries(tarrow_sim_tool PUBLIC tarrow_player_linked tarrow_check)
+# The chart and the map it draws.
+target_link_libraries(tarrow_sim_tool PUBLIC tarrow_pictures)
 
 add_executable(tarrow-sim ${tarrow_sim_dir}/main.cpp)
 target_link_libraries(tarrow-sim PRIVATE tarrow_warnings)

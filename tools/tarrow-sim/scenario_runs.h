@@ -1,4 +1,5 @@
-// What tarrow-sim's tests share: the source tree, a scenario from its text, and a run of it.
+// What the tests of tarrow-sim and of the playground share: the source tree, a scenario from its
+// text, and a run of it (tarrow-sim's, from a settings text).
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/shared_state.h"
+#include "palette.h"
 #include "svg.h"
 #include "verdict.h"
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "palette.h"
 #include "svg.h"
 #include "words.h"
 

@@ -1,4 +1,4 @@
-// A small SVG writer for tarrow-sim's pictures: text appended to a string, then written at once.
+// A small SVG writer for the pictures: text appended to a string, then written at once.
 #pragma once
 #include <string>
 
@@ -20,10 +20,5 @@ double textWidth(const std::string& text, double fontSize = 12);
 std::string svgStart(double width, double height);
 // ` stroke-dasharray="DASH"`, or nothing when dash is null.
 std::string dashAttribute(const char* dash);
-
-// The colours both pictures share, so a category or a zone looks the same in the chart and the map.
-extern const char* const categoryColours[];
-extern const char townColour[];
-extern const char wildernessColour[];
 
 } // namespace tarrowsim

@@ -4,16 +4,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include <iterator>
-
-#include "run.h"
-
 namespace tarrowsim {
-
-const char* const categoryColours[] = {"#8d6e3f", "#34495e", "#c0392b", "#2471a3", "#1e8449"};
-static_assert(std::size(categoryColours) == categoryCount, "a colour for every category");
-const char townColour[] = "#d35400";
-const char wildernessColour[] = "#7d3c98";
 
 namespace {
 const char sansSerif[] = "font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\"";
