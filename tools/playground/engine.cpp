@@ -306,7 +306,9 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
 // first record::readLimit bytes) replayed with the settings text into slot 0 or 1, as tarrow-sim
 // --record replays it; then tarrowAnswer gives {"ok":true,"csv","chart","figures":[...],
 // "notes":[...]}, the notes saying what the record could not give, or {"ok":false,"error","notes"}
-// for a file with no second to replay. As for tarrowRun, no result comes back from the call itself.
+// for a file with no second to replay; into slot 1 (Compare, the same record after slot 0) also
+// "firstChart", slot 0's chart on the scales both share. As for tarrowRun, no result comes back from the call
+// itself.
 TARROW_EXPORT void tarrowReplay(int slotIndex, const char* settingsText, const char* recordText,
                                 int recordLength, int tooLong, const char* recordName) {
     if (slotIndex < 0 || slotIndex >= slotCount) {
@@ -342,6 +344,8 @@ TARROW_EXPORT void tarrowReplay(int slotIndex, const char* settingsText, const c
     static record::Replay replays[slotCount];
     replays[slotIndex] = record::replay(game, path.c_str());
     const record::Replay* partner = slotIndex == 1 ? &replays[0] : nullptr;
+    static std::string firstName;
+    if (slotIndex == 0) firstName = recordName != nullptr && recordName[0] ? recordName : "KelmTarrow.log";
     std::string name = recordName != nullptr && recordName[0] ? recordName : "KelmTarrow.log";
     answer = "{\"ok\":true,\"csv\":";
     appendString(answer, record::replayCsv(replays[slotIndex]));
@@ -351,8 +355,14 @@ TARROW_EXPORT void tarrowReplay(int slotIndex, const char* settingsText, const c
     appendStrings(answer, recordFigures(game, replays[slotIndex]));
     answer += ",\"notes\":";
     appendStrings(answer, notes);
-    appendf(answer, ",\"keeping\":%.0f,\"governor\":%s}", floor(100 * replays[slotIndex].keepingShare + 0.5),
+    appendf(answer, ",\"keeping\":%.0f,\"governor\":%s", floor(100 * replays[slotIndex].keepingShare + 0.5),
             replays[slotIndex].governorEnabled ? "true" : "false");
+    // With Compare, the first replay's chart again, on the scales both share.
+    if (slotIndex == 1) {
+        answer += ",\"firstChart\":";
+        appendString(answer, recordChartSvg(firstName, game, replays[0], &replays[1]));
+    }
+    answer += '}';
 }
 
 // The answer of the last tarrowRun or tarrowReplay.

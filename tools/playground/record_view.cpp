@@ -223,6 +223,7 @@ std::string recordChartSvg(const std::string& name, const record::Record& game,
     for (const Placed& p : seconds)
         fpsHigh = std::max(fpsHigh, p.second->count);
     fpsHigh = std::max(fpsHigh, replayed.lowestAcceptableFps + 5);
+    if (partner != nullptr) fpsHigh = std::max(fpsHigh, partner->lowestAcceptableFps + 5);
     int rangeHigh = 100;
     auto raise = [&](const record::Replay* r) {
         if (r == nullptr) return;

@@ -58,10 +58,11 @@ async function replayRecord() {
     return;
   }
   byId('status').textContent = 'Replayed your record.';
+  if (compared) answers[0] = { ...answers[0], chart: answers[1].firstChart };
   const name = openedRecord.name.replace(/\.[^.]*$/, '') || openedRecord.name;
   lastRun = {
     ini: iniText.value, iniB: compared ? iniTextB.value : null, name, title: 'your game (' + openedRecord.name + ')',
-    csv: answers[0].csv, csvB: compared ? answers[1].csv : null, replay: true,
+    csv: answers[0].csv, csvB: compared ? answers[1].csv : null, replay: true, charts: answers.map((answer) => answer.chart),
   };
   showResults(answers, compared);
   if (compared) {

@@ -539,15 +539,24 @@ test('a record dropped on the page is replayed; what a damaged one lacks is said
 test('Compare replays the record with both settings', async () => {
   const page = await openPage();
   await check(page, '#compare', true);
+  // Settings B with a wider wilderness range: its chart would need another scale of its own.
+  const iniB = path.join(work, 'wide-off.ini');
+  fs.writeFileSync(iniB, fs.readFileSync(path.join(root, 'scenarios/governor-off.ini'), 'utf8') + '\n[RANGE]\nDeletion_Range_Wilderness=1500\n');
+  await fill(page, '#ini-text-b', fs.readFileSync(iniB, 'utf8'));
   await openRecord(page, gameRecord);
   assert.match(await text(page, '#difference'), /^72% of the time outside loading new things could be kept with your settings against all with settings B\.$/);
   assert.equal(await page.evaluate("document.getElementById('result-1').hidden"), false);
+  const ticks = (svg) => [...svg.matchAll(/text-anchor="end" fill="#555">([-0-9.]+)</g)].map((m) => m[1]).join(' ');
+  const [chartA, chartB] = await page.evaluate('lastRun.charts');
+  assert.ok(ticks(chartA).length > 0);
+  assert.equal(ticks(chartA), ticks(chartB), 'the same scales');
   const download = await page.download("document.getElementById('download-csv').click()", page.downloads);
   assert.equal(download.suggestedFilename, 'game-record-compared-replay.csv');
   const rows = fs.readFileSync(download.path, 'utf8').trim().split('\n');
   assert.equal(rows[0], 'settings,time,fps,loading,keeping,town,wild');
   const yours = simReplay(gameRecord, path.join(root, 'dist/KelmTarrow.ini')).trim().split('\n').slice(1);
-  const b = simReplay(gameRecord, path.join(root, 'scenarios/governor-off.ini')).trim().split('\n').slice(1);
+  const b = simReplay(gameRecord, iniB).trim().split('\n').slice(1);
+  assert.ok(b.some((row) => row.endsWith(',1500')), 'B replays its own wilderness range');
   assert.deepEqual(rows.slice(1), [...yours.map((r) => 'yours,' + r), ...b.map((r) => 'B,' + r)]);
   fs.writeFileSync(path.join(out, 'playground-record-compare.png'), await page.screenshot('#results'));
   await page.close();
