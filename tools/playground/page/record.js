@@ -70,6 +70,7 @@ async function replayRecord() {
       ' of the time outside loading new things could be kept with your settings against ' +
       (answers[1].governor ? answers[1].keeping + '%' : 'all') + ' with settings B.']);
   }
+  if (!compared) byId('result-0').querySelector('.result-title').textContent = 'The replay';
   byId('download-csv').textContent = compared ? 'Download both replays (CSV)' : 'Download the replay (CSV)';
   byId('timeline-csv').textContent = answers[0].csv;
   byId('share-box').hidden = true;
