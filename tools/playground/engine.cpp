@@ -18,6 +18,7 @@
 #include "figures.h"
 #include "run_limits.h"
 #include "map.h"
+#include "record_view.h"
 #include "report.h"
 #include "simulation.h"
 #include "svg.h"
@@ -283,8 +284,8 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
         return;
     }
 
-    slot.momentStride = momentStrideFor(slot.scenario.duration,
-                                        static_cast<double>(slot.scenario.placements.size()));
+    slot.momentStride =
+        momentStrideFor(slot.scenario.duration, static_cast<double>(slot.scenario.placements.size()));
     size_t rowIndex = 0;
     Observer observer;
     observer.progress = [](double done) { reportProgress(done); };
@@ -308,7 +309,70 @@ TARROW_EXPORT void tarrowRun(int slotIndex, const char* settingsText, const char
             player::sampleSeconds * static_cast<double>(slot.momentStride));
 }
 
-// The answer of the last tarrowRun.
+// A player's record of a game (recordLength bytes; tooLong: the file was larger, and this is its
+// first record::readLimit bytes) replayed with the settings text into slot 0 or 1, as tarrow-sim
+// --record replays it; then tarrowAnswer gives {"ok":true,"csv","chart","figures":[...],
+// "notes":[...]}, the notes saying what the record could not give, or {"ok":false,"error","notes"}
+// for a file with no second to replay; into slot 1 (Compare, the same record after slot 0) also
+// "firstChart", slot 0's chart on the scales both share. As for tarrowRun, no result comes back from the call
+// itself.
+TARROW_EXPORT void tarrowReplay(int slotIndex, const char* settingsText, const char* recordText,
+                                int recordLength, int tooLong, const char* recordName) {
+    if (slotIndex < 0 || slotIndex >= slotCount) {
+        failure("no such slot", 0);
+        return;
+    }
+    // A replay holds no ride: the slots' runs and moments are cleared, so the map shows none.
+    slots[slotIndex] = Slot{};
+    if (slotIndex == 0) slots[1] = Slot{};
+    std::string text(recordText != nullptr && recordLength > 0 ? recordText : "",
+                     recordText != nullptr && recordLength > 0 ? static_cast<size_t>(recordLength) : 0);
+    if (text.size() > record::readLimit) text.resize(record::readLimit);
+    record::Record game = record::parse(text);
+    game.tooLong = game.tooLong || tooLong != 0;
+    std::vector<std::string> notes = recordNotes(game);
+    size_t seconds = 0;
+    for (const record::Minute& minute : game.minutes)
+        seconds += minute.seconds.size();
+    if (!game.isRecord || seconds == 0) {
+        answer = "{\"ok\":false,\"error\":";
+        appendString(answer, game.isRecord ? "The record holds no evaluated second to replay."
+                                           : "This file is not a record of Tarrow's.");
+        answer += ",\"line\":0,\"notes\":";
+        appendStrings(answer, notes);
+        answer += '}';
+        return;
+    }
+    std::string path;
+    if (!writeSettings(settingsText, &path)) {
+        failure("cannot write the settings file", 0);
+        return;
+    }
+    static record::Replay replays[slotCount];
+    replays[slotIndex] = record::replay(game, path.c_str());
+    const record::Replay* partner = slotIndex == 1 ? &replays[0] : nullptr;
+    static std::string firstName;
+    if (slotIndex == 0) firstName = recordName != nullptr && recordName[0] ? recordName : "KelmTarrow.log";
+    std::string name = recordName != nullptr && recordName[0] ? recordName : "KelmTarrow.log";
+    answer = "{\"ok\":true,\"csv\":";
+    appendString(answer, record::replayCsv(replays[slotIndex]));
+    answer += ",\"chart\":";
+    appendString(answer, recordChartSvg(name, game, replays[slotIndex], partner));
+    answer += ",\"figures\":";
+    appendStrings(answer, recordFigures(game, replays[slotIndex]));
+    answer += ",\"notes\":";
+    appendStrings(answer, notes);
+    appendf(answer, ",\"keeping\":%.0f,\"governor\":%s", floor(100 * replays[slotIndex].keepingShare + 0.5),
+            replays[slotIndex].governorEnabled ? "true" : "false");
+    // With Compare, the first replay's chart again, on the scales both share.
+    if (slotIndex == 1) {
+        answer += ",\"firstChart\":";
+        appendString(answer, recordChartSvg(firstName, game, replays[0], &replays[1]));
+    }
+    answer += '}';
+}
+
+// The answer of the last tarrowRun or tarrowReplay.
 TARROW_EXPORT const char* tarrowAnswer() {
     return answer.c_str();
 }

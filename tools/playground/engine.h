@@ -5,6 +5,8 @@
 extern "C" {
 const char* tarrowCheckSettings(const char* text);
 void tarrowRun(int slotIndex, const char* settingsText, const char* scenarioText, const char* scenarioName);
+void tarrowReplay(int slotIndex, const char* settingsText, const char* recordText, int recordLength,
+                  int tooLong, const char* recordName);
 const char* tarrowAnswer();
 const char* tarrowMoment(int slotIndex, double time);
 }

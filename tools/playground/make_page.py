@@ -18,7 +18,7 @@ def read(path):
 
 
 # The page's script, in this order, as one <script>: what they share, then each part.
-page_scripts = ["page.js", "settings.js", "rides.js", "runs.js", "links.js", "start.js"]
+page_scripts = ["page.js", "settings.js", "rides.js", "runs.js", "record.js", "links.js", "start.js"]
 
 
 def csp_hash(text):

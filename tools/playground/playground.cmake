@@ -15,7 +15,8 @@ add_executable(tarrow-engine
     ${player_sources} player/linked_plugin.cpp
     src/host/profile_reader.cpp src/host/platform_linux_settings.cpp
     ${tarrow_sim_tool_sources} ${pictures_sources} ${check_sources} ${check_dir}/check_linux.cpp ${record_sources}
-    ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
+    ${playground_dir}/engine.cpp ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp
+    ${playground_dir}/record_view.cpp)
 # The settings check names its version in its help.
 target_compile_definitions(tarrow-engine PRIVATE TARROW_VERSION="${PROJECT_VERSION}")
 target_include_directories(tarrow-engine PRIVATE ${PROJECT_SOURCE_DIR} src sim pictures ${tarrow_sim_dir}
@@ -32,13 +33,13 @@ target_compile_options(tarrow-engine PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DI
 target_link_options(tarrow-engine PRIVATE
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=['dynCall_vi','*entry*']"
     -sMODULARIZE=1 -sEXPORT_NAME=createTarrowEngine -sENVIRONMENT=worker,node
-    -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_tarrowRun,_tarrowAnswer,_tarrowMoment,_tarrowCheckSettings,_malloc,_free
+    -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_tarrowRun,_tarrowReplay,_tarrowAnswer,_tarrowMoment,_tarrowCheckSettings,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8,lengthBytesUTF8 -sSUPPORT_LONGJMP=0)
 set_target_properties(tarrow-engine PROPERTIES SUFFIX ".js")
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(page_sources ${playground_dir}/page/page.html ${playground_dir}/page/page.css ${playground_dir}/page/page.js
-    ${playground_dir}/page/settings.js ${playground_dir}/page/rides.js ${playground_dir}/page/runs.js
+    ${playground_dir}/page/settings.js ${playground_dir}/page/rides.js ${playground_dir}/page/runs.js ${playground_dir}/page/record.js
     ${playground_dir}/page/links.js ${playground_dir}/page/start.js
     ${playground_dir}/page/worker.js ${CMAKE_CURRENT_SOURCE_DIR}/dist/KelmTarrow.ini
     ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/governor-off.ini)

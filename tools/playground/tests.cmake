@@ -3,10 +3,10 @@
 # Its own C++ (the engine's answers, the moments, the figures, the limits), natively.
 set(playground_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/playground)
 add_executable(playground_tests ${playground_dir}/tests/playground_test.cpp ${playground_dir}/engine.cpp
-    ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp)
+    ${playground_dir}/figures.cpp ${playground_dir}/run_limits.cpp ${playground_dir}/record_view.cpp)
 target_include_directories(playground_tests PRIVATE ${playground_dir})
 target_compile_definitions(playground_tests PRIVATE TARROW_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(playground_tests PRIVATE tarrow_warnings tarrow_sim_tool GTest::gtest GTest::gtest_main)
+target_link_libraries(playground_tests PRIVATE tarrow_warnings tarrow_sim_tool tarrow_record_replay GTest::gtest GTest::gtest_main)
 gtest_discover_tests(playground_tests TEST_PREFIX "playground." DISCOVERY_MODE PRE_TEST)
 
 # The page in Debian's Chromium and Firefox: the page comes from the wasm preset's build (make test

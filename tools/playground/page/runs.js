@@ -113,7 +113,12 @@ function showResults(answers, compared) {
   slider.max = String(answers[0].duration);
   slider.step = String(answers[0].step);
   slider.value = String(answers[0].mapAt);
-  showMaps();
+  // A replayed record has no map and no link of its own.
+  const replayed = Boolean(lastRun.replay);
+  byId('map-slider').hidden = replayed;
+  byId('maps').hidden = replayed;
+  byId('share-button').hidden = replayed;
+  if (!replayed) showMaps();
 }
 
 let mapAsked = 0;
@@ -156,6 +161,7 @@ function comparedCsv(csv, csvB) {
 // Named after the ride that was run.
 byId('download-csv').addEventListener('click', () => {
   if (!lastRun) return;
-  if (lastRun.csvB === null) download(lastRun.name + '-timeline.csv', lastRun.csv, 'text/csv');
-  else download(lastRun.name + '-compared-timeline.csv', comparedCsv(lastRun.csv, lastRun.csvB), 'text/csv');
+  const kind = lastRun.replay ? 'replay' : 'timeline';
+  if (lastRun.csvB === null) download(lastRun.name + '-' + kind + '.csv', lastRun.csv, 'text/csv');
+  else download(lastRun.name + '-compared-' + kind + '.csv', comparedCsv(lastRun.csv, lastRun.csvB), 'text/csv');
 });

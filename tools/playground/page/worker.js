@@ -35,6 +35,11 @@ function answerOf(request) {
       withText([request.ini, request.scenario, request.name], (ini, scenario, name) =>
         engine.ccall('tarrowRun', null, ['number', 'number', 'number', 'number'], [request.slot, ini, scenario, name]));
       return JSON.parse(engine.ccall('tarrowAnswer', 'string', [], []));
+    case 'replay':
+      withText([request.ini, request.record, request.name], (ini, record, name) =>
+        engine.ccall('tarrowReplay', null, ['number', 'number', 'number', 'number', 'number', 'number'],
+          [request.slot, ini, record, engine.lengthBytesUTF8(request.record), request.tooLong ? 1 : 0, name]));
+      return JSON.parse(engine.ccall('tarrowAnswer', 'string', [], []));
     case 'moment':
       return JSON.parse(engine.ccall('tarrowMoment', 'string', ['number', 'number'], [request.slot, request.time]));
     default:

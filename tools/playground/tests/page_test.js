@@ -438,6 +438,135 @@ test('a KelmTarrow.ini opened by the picker or dropped on the text is read in th
   await page.close();
 });
 
+// ---- the record of a game ----
+
+const gameRecord = path.join(root, 'tools/playground/tests/game-record.log');
+const replayed = "document.getElementById('timeline-csv').textContent !== '' || /^Not replayed/.test(document.getElementById('status').textContent)";
+
+async function openRecord(page, file) {
+  await page.evaluate("document.getElementById('timeline-csv').textContent = ''; document.getElementById('status').textContent = ''");
+  const { root: documentNode } = await page.send('DOM.getDocument');
+  const { nodeId } = await page.send('DOM.querySelector', { nodeId: documentNode.nodeId, selector: '#record-file' });
+  await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+  await page.waitFor(replayed, 60000);
+}
+
+async function dropRecord(page, name, content) {
+  await page.evaluate("document.getElementById('timeline-csv').textContent = ''; document.getElementById('status').textContent = ''");
+  await page.evaluate(`(() => {
+    const files = new DataTransfer();
+    files.items.add(new File([${quoted(content)}], ${quoted(name)}));
+    const zone = document.getElementById('record');
+    zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: files, bubbles: true, cancelable: true }));
+    zone.dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+  })()`);
+  await page.waitFor(replayed, 60000);
+}
+
+function simReplay(recordFile, ini) {
+  const outDir = fs.mkdtempSync(path.join(work, 'replay-'));
+  const result = native(options.sim, ['--record', recordFile, '--ini', ini, '--out', outDir]);
+  assert.equal(result.status, 0, result.stderr);
+  return fs.readFileSync(path.join(outDir, path.basename(recordFile).replace(/\.[^.]*$/, '') + '-replay.csv'), 'utf8');
+}
+
+test('a record opened by the picker is shown and replayed with the form\'s settings as tarrow-sim --record replays it', async () => {
+  const page = await openPage();
+  const shipped = fs.readFileSync(path.join(root, 'dist/KelmTarrow.ini'), 'utf8');
+  const lower = path.join(work, 'lower.ini');
+  fs.writeFileSync(lower, shipped.replace(/^Lowest_Acceptable_FPS=30/m, 'Lowest_Acceptable_FPS=25'));
+  assert.notEqual(fs.readFileSync(lower, 'utf8'), shipped);
+  for (const ini of [path.join(root, 'dist/KelmTarrow.ini'), lower, path.join(root, 'scenarios/governor-off.ini')]) {
+    await fill(page, '#ini-text', fs.readFileSync(ini, 'utf8'));
+    if (await page.evaluate("document.getElementById('replay-button').disabled")) await openRecord(page, gameRecord);
+    else {
+      await page.evaluate("document.getElementById('timeline-csv').textContent = ''");
+      await click(page, '#replay-button');
+      await page.waitFor(replayed, 60000);
+    }
+    const csv = await text(page, '#timeline-csv');
+    assert.ok(csv === simReplay(gameRecord, ini), `with ${path.basename(ini)}: the page's replay CSV differs from tarrow-sim --record's`);
+  }
+  // The same file through the picker once more, now with the 25 of the form.
+  await fill(page, '#ini-text', fs.readFileSync(lower, 'utf8'));
+  await openRecord(page, gameRecord);
+  assert.equal(await text(page, '#timeline-csv'), simReplay(gameRecord, lower));
+  const figures = await page.evaluate("[...document.querySelectorAll('#result-0 .figures li')].map((li) => li.textContent)");
+  assert.ok(figures.includes('Replayed with Lowest_Acceptable_FPS=25: new things could be kept 83% of the time outside loading.'), figures.join('\n'));
+  assert.ok(figures.includes('corpses: 14 kept, 7 handed back.'), figures.join('\n'));
+  assert.deepEqual(await page.evaluate("[...document.querySelectorAll('#record-notes li')].length"), 0, 'a healthy record has no note');
+  assert.equal(await page.evaluate("document.getElementById('maps').hidden && document.getElementById('share-button').hidden"), true);
+  const download = await page.download("document.getElementById('download-csv').click()", page.downloads);
+  assert.equal(download.suggestedFilename, 'game-record-replay.csv');
+  assert.equal(fs.readFileSync(download.path, 'utf8'), simReplay(gameRecord, lower));
+  fs.writeFileSync(path.join(out, 'playground-record.png'), await page.screenshot('#results'));
+  // A ride run after it has its map and its link again.
+  await runAndWait(page);
+  assert.equal(await page.evaluate("document.getElementById('maps').hidden || document.getElementById('share-button').hidden"), false);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a record dropped on the page is replayed; what a damaged one lacks is said in a line each', async () => {
+  const page = await openPage();
+  const good = fs.readFileSync(gameRecord, 'utf8');
+  const lines = good.split('\n');
+  const cases = [
+    ['cut short', good.slice(0, -20), [/ends in the middle of a line/]],
+    ['garbled', lines.slice(0, 6).join('\n') + '\nminute=x fps=\u0001\u0002 garbage\n' + lines.slice(6).join('\n'), [/1 line of the record could not be read \(the first is line 7\)/]],
+    ['newer format', good.replace('tarrow-record 1', 'tarrow-record 9'), [/format 9, newer than this page knows \(1\)/]],
+    ['capped', good + 'capped: the record stops here, at 1 MiB\n', [/limit of 1 MiB/]],
+    // The second copy's own first lines are no lines of the first copy's record.
+    ['another copy', good + lines.slice(0, 5).join('\n') + '\n', [/Another copy of Tarrow/, /3 lines of the record could not be read \(the first is line 12\)/]],
+    ['empty', '', [/The file is empty/]],
+    ['no record', 'hello\nworld\n', [/not a record of Tarrow's/]],
+  ];
+  const ini = path.join(root, 'dist/KelmTarrow.ini');
+  for (const [name, content, expected] of cases) {
+    const file = path.join(work, name.replace(/ /g, '-') + '.log');
+    fs.writeFileSync(file, content);
+    await dropRecord(page, path.basename(file), content);
+    const notes = await page.evaluate("[...document.querySelectorAll('#record-notes li')].map((li) => li.textContent)");
+    assert.equal(notes.length, expected.length, `${name}: ${notes.join(' | ')}`);
+    expected.forEach((pattern, i) => assert.match(notes[i], pattern, name));
+    const csv = await text(page, '#timeline-csv');
+    if (name === 'empty' || name === 'no record') {
+      assert.match(await text(page, '#status'), /^Not replayed/, name);
+      assert.equal(csv, '', name);
+    } else {
+      assert.ok(csv === simReplay(file, ini), `${name}: the page's replay CSV differs from tarrow-sim --record's`);
+    }
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Compare replays the record with both settings', async () => {
+  const page = await openPage();
+  await check(page, '#compare', true);
+  // Settings B with a wider wilderness range: its chart would need another scale of its own.
+  const iniB = path.join(work, 'wide-off.ini');
+  fs.writeFileSync(iniB, fs.readFileSync(path.join(root, 'scenarios/governor-off.ini'), 'utf8') + '\n[RANGE]\nDeletion_Range_Wilderness=1500\n');
+  await fill(page, '#ini-text-b', fs.readFileSync(iniB, 'utf8'));
+  await openRecord(page, gameRecord);
+  assert.match(await text(page, '#difference'), /^72% of the time outside loading new things could be kept with your settings against all with settings B\.$/);
+  assert.equal(await page.evaluate("document.getElementById('result-1').hidden"), false);
+  const ticks = (svg) => [...svg.matchAll(/text-anchor="end" fill="#555">([-0-9.]+)</g)].map((m) => m[1]).join(' ');
+  const [chartA, chartB] = await page.evaluate('lastRun.charts');
+  assert.ok(ticks(chartA).length > 0);
+  assert.equal(ticks(chartA), ticks(chartB), 'the same scales');
+  const download = await page.download("document.getElementById('download-csv').click()", page.downloads);
+  assert.equal(download.suggestedFilename, 'game-record-compared-replay.csv');
+  const rows = fs.readFileSync(download.path, 'utf8').trim().split('\n');
+  assert.equal(rows[0], 'settings,time,fps,loading,keeping,town,wild');
+  const yours = simReplay(gameRecord, path.join(root, 'dist/KelmTarrow.ini')).trim().split('\n').slice(1);
+  const b = simReplay(gameRecord, iniB).trim().split('\n').slice(1);
+  assert.ok(b.some((row) => row.endsWith(',1500')), 'B replays its own wilderness range');
+  assert.deepEqual(rows.slice(1), [...yours.map((r) => 'yours,' + r), ...b.map((r) => 'B,' + r)]);
+  fs.writeFileSync(path.join(out, 'playground-record-compare.png'), await page.screenshot('#results'));
+  await page.close();
+});
+
 test('Compare shows both runs on the same scales, the difference in words, and both in the CSV', async () => {
   const page = await openPage();
   await choose(page, '#ride-choice', 'shootout');

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "core/shared_state.h"
 #include "engine.h"
+#include "record/replay.h"
 #include "figures.h"
 #include "run_limits.h"
 #include "scenario_runs.h"
@@ -312,6 +314,36 @@ TEST(PlaygroundEngine, AnswersThePageInJson) {
     EXPECT_EQ(std::string(tarrowAnswer()),
               "{\"ok\":false,\"error\":\"unknown keyword 'bo\\\"g\\\\us'\",\"line\":2}");
     unlink(("/tmp/tarrow-playground-" + std::to_string(getpid()) + ".ini").c_str());
+}
+
+// A record replayed by the engine: the replay's CSV as tarrow-sim --record writes it, no map, and a
+// file larger than a record can be said in its line.
+TEST(PlaygroundEngine, ReplaysARecordAsTarrowSimDoes) {
+    std::ifstream file(TARROW_SOURCE_DIR "/tools/playground/tests/game-record.log", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    tarrowReplay(0, "", text.c_str(), static_cast<int>(text.size()), 0, "game-record.log");
+    std::string replayed = tarrowAnswer();
+    std::string csv = record::replayCsv(record::replay(record::parse(text), ""));
+    std::string escaped;
+    for (char c : csv)
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    EXPECT_EQ(replayed.rfind("{\"ok\":true,\"csv\":\"" + escaped + "\",", 0), 0u) << replayed.substr(0, 200);
+    EXPECT_NE(replayed.find("\"notes\":[],\"keeping\":72,\"governor\":true}"), std::string::npos)
+        << replayed.substr(replayed.size() - 200);
+    EXPECT_EQ(std::string(tarrowMoment(0, 2.5)), "{\"map\":\"\",\"chart\":\"\"}");
+
+    tarrowReplay(0, "", text.c_str(), static_cast<int>(text.size()), 1, "big.log");
+    replayed = tarrowAnswer();
+    EXPECT_NE(replayed.find(
+                  "\"notes\":[\"The file is larger than a record can be: only its first 4 MiB were read.\"]"),
+              std::string::npos)
+        << replayed.substr(replayed.size() - 300);
+    tarrowReplay(1, "", "tarrow-record 1\n", 16, 0, "short.log");
+    EXPECT_EQ(std::string(tarrowAnswer()),
+              "{\"ok\":false,\"error\":\"The record holds no evaluated second to "
+              "replay.\",\"line\":0,\"notes\":[\"The "
+              "record holds no minute of the game: Tarrow stopped before its first minute ended.\"]}");
 }
 
 } // namespace
