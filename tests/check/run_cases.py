@@ -235,31 +235,43 @@ def run_wine(exe, cases, work):
     def windows(path):
         return "Z:" + path.replace("/", "\\")
 
-    batch = ["@echo off"]
-    for i, case in enumerate(cases):
-        folder = os.path.join(work, f"case{i:02d}")
-        make_folder(case, folder)
+    def lines(i, case):
         arg = f' "{case["arg"]}"'.replace("/", "\\") if case["arg"] else ""
         arg += " " + case["args"] if case["args"] else ""
         out = windows(os.path.join(work, f"{i:02d}"))
-        batch += [f'cd /d "{windows(os.path.join(folder, case["in"]))}"',
-                  f'"{windows(exe)}"{arg} > "{out}.out" 2> "{out}.err" < NUL',
-                  f'echo %ERRORLEVEL% > "{out}.status"']
-    with open(os.path.join(work, "cases.bat"), "w", newline="\r\n", encoding="ascii") as out:
-        out.write("\n".join(batch) + "\n")
-    subprocess.run([wine, "cmd", "/c", "cases.bat"], env=env, cwd=work,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=240)
-    results = []
-    for i in range(len(cases)):
-        def read(ending):
-            try:
-                with open(os.path.join(work, f"{i:02d}.{ending}"), encoding="utf-8", errors="replace") as f:
-                    return f.read().replace("\r\n", "\n")
-            except FileNotFoundError:
-                return ""
-        status = read("status").strip()
-        results.append((read("out"), read("err"), int(status) if status.lstrip("-").isdigit() else None))
-    return results
+        return [f'cd /d "{windows(os.path.join(work, f"case{i:02d}", case["in"]))}"',
+                f'"{windows(exe)}"{arg} > "{out}.out" 2> "{out}.err" < NUL',
+                f'echo %ERRORLEVEL% > "{out}.status"']
+
+    def run_batch(name, batch):
+        with open(os.path.join(work, name), "w", newline="\r\n", encoding="ascii") as out:
+            out.write("\n".join(["@echo off"] + batch) + "\n")
+        subprocess.run([wine, "cmd", "/c", name], env=env, cwd=work,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=240)
+
+    def read(i, ending):
+        try:
+            with open(os.path.join(work, f"{i:02d}.{ending}"), encoding="utf-8", errors="replace") as f:
+                return f.read().replace("\r\n", "\n")
+        except FileNotFoundError:
+            return ""
+
+    def status(i):
+        text = read(i, "status").strip()
+        return int(text) if text.lstrip("-").isdigit() else None
+
+    batch = []
+    for i, case in enumerate(cases):
+        make_folder(case, os.path.join(work, f"case{i:02d}"))
+        batch += lines(i, case)
+    run_batch("cases.bat", batch)
+    # On a loaded machine Wine's cmd now and then fails to start a program ("Can't recognize ...",
+    # status 9009), which the check itself never answers: such a case runs again, alone.
+    for _ in range(2):
+        again = [i for i in range(len(cases)) if status(i) == 9009]
+        for i in again:
+            run_batch(f"again{i:02d}.bat", lines(i, cases[i]))
+    return [(read(i, "out"), read(i, "err"), status(i)) for i in range(len(cases))]
 
 
 def closing_of(output):
