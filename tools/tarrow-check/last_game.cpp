@@ -24,25 +24,26 @@ namespace {
 
 const char recordName[] = "KelmTarrow.log";
 const char probeName[] = "KelmTarrow-check-probe.tmp";
-// The settings table's row of a field, found at compile time (null when the table lacks it).
-consteval const Setting* rowOf(bool SharedState::*flag) {
-    for (const Setting& setting : settings)
-        if (setting.flag == flag) return &setting;
-    return nullptr;
+// The settings table's row of a field, found at compile time (-1 when the table lacks it).
+consteval int rowOf(bool SharedState::*flag) {
+    for (int row = 0; row < settingCount; ++row)
+        if (settings[row].flag == flag) return row;
+    return -1;
 }
-consteval const Setting* rowOf(int32_t SharedState::*value) {
-    for (const Setting& setting : settings)
-        if (setting.value == value) return &setting;
-    return nullptr;
+consteval int rowOf(int32_t SharedState::*value) {
+    for (int row = 0; row < settingCount; ++row)
+        if (settings[row].value == value) return row;
+    return -1;
 }
 
-// The record's categories, in its order: the setting that switches each, the one that says how near
-// a new one is taken into keeping, and the words for it.
+// The record's categories, in its order: the rows of the setting that switches each and of the one
+// that says how near a new one is taken into keeping, and the words for it.
 struct Category {
     TrackedCategory category;
-    const Setting* flag;
-    const Setting* addRange;
+    int flagRow, addRangeRow;
     const char* words;
+    const Setting& flag() const { return settings[flagRow]; }
+    const Setting& addRange() const { return settings[addRangeRow]; }
 };
 constexpr Category categories[] = {
     {TrackedObjects, rowOf(&SharedState::trackObjects), rowOf(&SharedState::addRange), "loose objects"},
@@ -56,14 +57,14 @@ static_assert(std::size(categories) == record::categoryCount &&
               record::categoryCount == trackedCategoryCount);
 consteval bool inRecordOrderWithTheirRows() {
     for (int c = 0; c < record::categoryCount; ++c)
-        if (categories[c].category != c || categories[c].flag == nullptr || categories[c].addRange == nullptr)
+        if (categories[c].category != c || categories[c].flagRow < 0 || categories[c].addRangeRow < 0)
             return false;
     return true;
 }
 static_assert(inRecordOrderWithTheirRows());
-// A reference bound to a null row does not compile.
-constexpr const Setting& lowestFps = *rowOf(&SharedState::lowestAcceptableFps);
-constexpr const Setting& governor = *rowOf(&SharedState::governorEnabled);
+// A row of -1 is outside the table, which does not compile.
+constexpr const Setting& lowestFps = settings[rowOf(&SharedState::lowestAcceptableFps)];
+constexpr const Setting& governor = settings[rowOf(&SharedState::governorEnabled)];
 // The frame rate is the cause when the share of the time in which new things could be kept falls
 // this far short of the best the game's frame rate allows (the share with every count good: a good
 // verdict lapses after 5 s until the next one); a value within closeToBest of the best would do.
@@ -349,14 +350,14 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
     for (const Category& category : categories) {
         if (f.holds[category.category] > 0) continue;
         std::string why;
-        if (record::settingValue(game, category.flag->key, &track) && track == 0) {
-            why = std::string("they were switched off (") + category.flag->key + "=0)";
+        if (record::settingValue(game, category.flag().key, &track) && track == 0) {
+            why = std::string("they were switched off (") + category.flag().key + "=0)";
         } else if (frameRateCause) {
             why = format("the frame rate let Tarrow keep new things only %d%% of the time", percent(share));
         } else {
-            int32_t range = category.addRange->defaultValue;
-            record::settingValue(game, category.addRange->key, &range);
-            why = format("none came within %s=%d of you", category.addRange->key, static_cast<int>(range));
+            int32_t range = category.addRange().defaultValue;
+            record::settingValue(game, category.addRange().key, &range);
+            why = format("none came within %s=%d of you", category.addRange().key, static_cast<int>(range));
         }
         paragraph(&out, std::string("No ") + category.words + " were kept: " + why + ".");
     }
