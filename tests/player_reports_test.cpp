@@ -85,7 +85,11 @@ TEST_F(PlayerReportTest, ARunThePluginCannotFinishFailsWithItsStatusAndSaysWhy) 
             FILE* out = open_memstream(&buffer, &size);
             testing::internal::CaptureStderr();
             EXPECT_EQ(player::show(scenario, options, c.hooks, out), c.status);
-            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.says);
+            // Its last line: under AddressSanitizer a line of the sanitizer's own may come first.
+            std::string said = testing::internal::GetCapturedStderr(), says = c.says;
+            EXPECT_TRUE(said.size() >= says.size() &&
+                        said.compare(said.size() - says.size(), says.size(), says) == 0)
+                << said;
             fclose(out);
             std::string report(buffer, size);
             free(buffer);
