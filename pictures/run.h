@@ -9,7 +9,6 @@
 namespace tarrowsim {
 
 using player::Fate;
-using player::fateName;
 using player::loadScenario;
 using player::Observer;
 using player::Sample;

@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,6 @@ double realNow(const Hooks& hooks) {
 
 void say(const Hooks& hooks, const char* text) {
     if (hooks.live != nullptr) hooks.live(hooks.context, text);
-}
-
-const char* fateName(Fate fate) {
-    static const char* const names[] = {"not yet there",    "held",      "released", "cleared by the game",
-                                        "near, never held", "never near"}; // in Fate's order
-    static_assert(std::size(names) == fateCount);
-    return names[static_cast<int>(fate)];
 }
 
 Fate ThingRun::fate() const {

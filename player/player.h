@@ -73,9 +73,8 @@ HandleBlocks handleBlocks(const Scenario& scenario);
 
 using sim::categoryCount;
 
-enum class Fate { NotYetThere, Held, Released, Cleared, NearNeverHeld, NeverNear }; // fateName's order
+enum class Fate { NotYetThere, Held, Released, Cleared, NearNeverHeld, NeverNear };
 constexpr int fateCount = static_cast<int>(Fate::NeverNear) + 1;
-const char* fateName(Fate fate);
 
 struct ThingRun {
     bool appeared = false;

@@ -49,6 +49,65 @@ TEST_F(PlayerReportTest, SaysWhatAProbeCouldNotSeeOrMeasure) {
         EXPECT_NE(report.find(line), std::string::npos) << "no line: " << line << "in\n" << report;
 }
 
+// A run the plugin cannot finish fails with a status of its own and says why on standard error: a
+// plugin that does not load (2), and one whose scripts stay registered after it unloads (3). The
+// second stops the ride at its unload, and the timeline still runs to the end.
+TEST_F(PlayerReportTest, ARunThePluginCannotFinishFailsWithItsStatusAndSaysWhy) {
+    player::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(
+        player::parseScenario("duration 4\nunload 1\nentity weapon 10 0\n", "case", &scenario, &error))
+        << error;
+    player::LinkedPlugin plugin{nullptr};
+    player::Hooks leavesItsScripts = player::linkedPluginHooks(&plugin);
+    leavesItsScripts.unloadPlugin = [](void*, ModuleHandle) { return true; }; // gone, its scripts still there
+    const struct {
+        const char* name;
+        player::Hooks hooks;
+        int status;
+        const char* says;
+        const char* machineEnd;
+    } cases[] = {
+        {"a plugin that does not load", player::Hooks{}, 2, "the plugin did not load\n", nullptr},
+        {"a plugin whose scripts outlive its unload", leavesItsScripts, 3,
+         "stand-in host: 6 of the plugin's 6 scripts were still registered after it unloaded\n",
+         "end status=scripts-outlived-unload\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool machine : {false, true}) {
+            startFresh();
+            player::ShowOptions options;
+            options.paced = false;
+            options.machine = machine;
+            char* buffer = nullptr;
+            size_t size = 0;
+            FILE* out = open_memstream(&buffer, &size);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(player::show(scenario, options, c.hooks, out), c.status);
+            // Its last line: under AddressSanitizer a line of the sanitizer's own may come first.
+            std::string said = testing::internal::GetCapturedStderr(), says = c.says;
+            EXPECT_TRUE(said.size() >= says.size() &&
+                        said.compare(said.size() - says.size(), says.size(), says) == 0)
+                << said;
+            fclose(out);
+            std::string report(buffer, size);
+            free(buffer);
+            if (machine && c.machineEnd != nullptr) {
+                EXPECT_NE(report.find(c.machineEnd), std::string::npos) << report;
+            }
+        }
+    }
+    startFresh();
+    player::PlayOptions options;
+    const player::Run run = player::play(scenario, options, leavesItsScripts);
+    EXPECT_TRUE(run.scriptsOutlivedUnload);
+    ASSERT_FALSE(run.samples.empty());
+    EXPECT_EQ(run.samples.back().time, 4.0);
+    EXPECT_EQ(run.samples.size(), 41u); // every 100 ms from 0 to 4 s
+    startFresh();
+}
+
 // A scenario the player cannot play is refused at its line, and a name it does not know is named.
 TEST(ScenarioRefusalTest, EachRefusalNamesItsLineAndAnUnknownNameIsNamed) {
     struct Case {

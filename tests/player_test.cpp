@@ -204,4 +204,29 @@ TEST(PlayerProbes, AProbeTheWeaponTrackerDidNotSweepIsNotObserved) {
     }
 }
 
+// ---- the claims ----
+
+// Each measure of an `expect` line counts its own things, each to a count of its own: a wagon kept
+// and then handed back far behind (and cleared by the game), two kept to the end, and four the
+// player never came near (cleared too); a weapon that never appears counts for none.
+TEST(PlayerClaims, EachMeasureCountsItsOwnThings) {
+    const Scenario s = scenarioOf("duration 20\ncleanup 150 2\npath 0 0 0\npath 3 0 0\npath 13 800 0\n"
+                                  "entity wagon 10 0\nentity wagon 790 0 at 15\nentity wagon 805 0 at 15\n"
+                                  "scatter wagon 4 4000 4000 4100 4100\nentity weapon -5000 5000 at 30\n");
+    const player::Run run = playWithPlugin(s);
+    const struct {
+        const char* measure;
+        int count;
+    } cases[] = {{"kept", 3}, {"never-kept", 4}, {"handed-back", 1}, {"cleared", 5}, {"kept-at-end", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.measure);
+        player::Claim claim;
+        std::string why;
+        ASSERT_TRUE(player::parseClaim({"expect", c.measure, "wagon", "at-least", "0"}, &claim, &why)) << why;
+        EXPECT_EQ(player::claimCount(claim, s.placements, run.things), c.count);
+        ASSERT_TRUE(player::parseClaim({"expect", c.measure, "weapon", "at-most", "0"}, &claim, &why)) << why;
+        EXPECT_EQ(player::claimCount(claim, s.placements, run.things), 0);
+    }
+}
+
 } // namespace

@@ -6,8 +6,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
+#include "core/shared_state.h"
+#include "core/tracker_counts.h"
 #include "record/record.h"
 #include "record/replay.h"
 
@@ -21,11 +24,47 @@ namespace {
 
 const char recordName[] = "KelmTarrow.log";
 const char probeName[] = "KelmTarrow-check-probe.tmp";
-// Tracking flags by the record's categories, and the words for each.
-const char* const categoryFlags[record::categoryCount] = {"Track_Objects", "Track_Weapons", "Track_Corpses",
-                                                          "Track_Vehicles", "Track_Living_Horses"};
-const char* const categoryWords[record::categoryCount] = {"loose objects", "dropped weapons", "bodies",
-                                                          "vehicles", "living horses"};
+// The settings table's row of a field, found at compile time (-1 when the table lacks it).
+consteval int rowOf(bool SharedState::*flag) {
+    for (int row = 0; row < settingCount; ++row)
+        if (settings[row].flag == flag) return row;
+    return -1;
+}
+consteval int rowOf(int32_t SharedState::*value) {
+    for (int row = 0; row < settingCount; ++row)
+        if (settings[row].value == value) return row;
+    return -1;
+}
+
+// The record's categories, in its order: the rows of the setting that switches each and of the one
+// that says how near a new one is taken into keeping, and the words for it.
+struct Category {
+    TrackedCategory category;
+    int flagRow, addRangeRow;
+    const char* words;
+    const Setting& flag() const { return settings[flagRow]; }
+    const Setting& addRange() const { return settings[addRangeRow]; }
+};
+constexpr Category categories[] = {
+    {TrackedObjects, rowOf(&SharedState::trackObjects), rowOf(&SharedState::addRange), "loose objects"},
+    {TrackedWeapons, rowOf(&SharedState::trackWeapons), rowOf(&SharedState::addRange), "dropped weapons"},
+    {TrackedCorpses, rowOf(&SharedState::trackCorpses), rowOf(&SharedState::addRange), "bodies"},
+    {TrackedVehicles, rowOf(&SharedState::trackVehicles), rowOf(&SharedState::addRange), "vehicles"},
+    {TrackedHorses, rowOf(&SharedState::trackLivingHorses), rowOf(&SharedState::horseAddRange),
+     "living horses"},
+};
+static_assert(std::size(categories) == record::categoryCount &&
+              record::categoryCount == trackedCategoryCount);
+consteval bool inRecordOrderWithTheirRows() {
+    for (int c = 0; c < record::categoryCount; ++c)
+        if (categories[c].category != c || categories[c].flagRow < 0 || categories[c].addRangeRow < 0)
+            return false;
+    return true;
+}
+static_assert(inRecordOrderWithTheirRows());
+// A row of -1 is outside the table, which does not compile.
+constexpr const Setting& lowestFps = settings[rowOf(&SharedState::lowestAcceptableFps)];
+constexpr const Setting& governor = settings[rowOf(&SharedState::governorEnabled)];
 // The frame rate is the cause when the share of the time in which new things could be kept falls
 // this far short of the best the game's frame rate allows (the share with every count good: a good
 // verdict lapses after 5 s until the next one); a value within closeToBest of the best would do.
@@ -259,28 +298,29 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
         return out;
     }
 
-    int32_t lowest = 30, track = 1;
-    record::settingValue(game, "Lowest_Acceptable_FPS", &lowest);
-    int32_t governorOn = 1;
-    record::settingValue(game, "Should_Use_Lowest_Acceptable_FPS", &governorOn);
+    int32_t lowest = lowestFps.defaultValue, track = 1;
+    record::settingValue(game, lowestFps.key, &lowest);
+    int32_t governorOn = governor.defaultValue;
+    record::settingValue(game, governor.key, &governorOn);
     paragraph(&out,
               format("The frame rate as Tarrow counted it: typically %d fps, from %d to %d in most seconds "
-                     "(the 10th to the 90th percentile). Judged good (above Lowest_Acceptable_FPS=%d): %d%% "
+                     "(the 10th to the 90th percentile). Judged good (above %s=%d): %d%% "
                      "of the seconds; the longest poor stretch lasted %s.",
-                     f.typical, f.low, f.high, static_cast<int>(lowest),
+                     f.typical, f.low, f.high, lowestFps.key, static_cast<int>(lowest),
                      f.evaluated > 0 ? percent(static_cast<double>(f.good) / f.evaluated) : 0,
                      duration(f.longestPoor).c_str()));
     paragraph(&out, f.loadingScreens == 0 ? std::string("No loading screen.")
                                           : format("Loading screens: %d, %s in all.", f.loadingScreens,
                                                    duration(f.loading).c_str()));
     std::string kept;
-    for (int c = 0; c < record::categoryCount; ++c)
-        kept += format("%s%s %lld kept, %lld handed back", c == 0 ? "" : "; ", categoryWords[c],
-                       static_cast<long long>(f.holds[c]), static_cast<long long>(f.releases[c]));
+    for (const Category& category : categories)
+        kept += format("%s%s %lld kept, %lld handed back", kept.empty() ? "" : "; ", category.words,
+                       static_cast<long long>(f.holds[category.category]),
+                       static_cast<long long>(f.releases[category.category]));
     paragraph(&out, "Kept and handed back: " + kept + ".");
 
     double share = record::replay(game, game.settings).keepingShare;
-    double best = replayWith(game, "Lowest_Acceptable_FPS", 0).keepingShare;
+    double best = replayWith(game, lowestFps.key, 0).keepingShare;
     bool frameRateCause = governorOn != 0 && share < best - poorShortfall;
     if (frameRateCause) {
         // The highest value below the one played that comes close to the best.
@@ -288,7 +328,7 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
         double foundShare = 0;
         while (from <= to) {
             int32_t mid = from + (to - from) / 2;
-            double s = replayWith(game, "Lowest_Acceptable_FPS", mid).keepingShare;
+            double s = replayWith(game, lowestFps.key, mid).keepingShare;
             if (s >= best - closeToBest) {
                 found = mid;
                 foundShare = s;
@@ -297,35 +337,29 @@ std::string lastGameSection(const std::string& recordPath, const Report& report)
                 to = mid - 1;
             }
         }
-        std::string text =
-            format("Your game ran at %d-%d fps; with Lowest_Acceptable_FPS=%d new things could be "
-                   "kept %d%% of the time, so %s new was kept.",
-                   f.low, f.high, static_cast<int>(lowest), percent(share),
-                   share < 0.1 ? "almost nothing" : "little");
+        std::string text = format("Your game ran at %d-%d fps; with %s=%d new things could be "
+                                  "kept %d%% of the time, so %s new was kept.",
+                                  f.low, f.high, lowestFps.key, static_cast<int>(lowest), percent(share),
+                                  share < 0.1 ? "almost nothing" : "little");
         if (found >= 0)
-            text += format(" %d would have made it %d%%: set Lowest_Acceptable_FPS=%d in KelmTarrow.ini.",
-                           static_cast<int>(found), percent(foundShare), static_cast<int>(found));
+            text +=
+                format(" %d would have made it %d%%: set %s=%d in KelmTarrow.ini.", static_cast<int>(found),
+                       percent(foundShare), lowestFps.key, static_cast<int>(found));
         paragraph(&out, text);
     }
-    for (int c = 0; c < record::categoryCount; ++c) {
-        if (f.holds[c] > 0) continue;
+    for (const Category& category : categories) {
+        if (f.holds[category.category] > 0) continue;
         std::string why;
-        if (record::settingValue(game, categoryFlags[c], &track) && track == 0) {
-            why = std::string("they were switched off (") + categoryFlags[c] + "=0)";
+        if (record::settingValue(game, category.flag().key, &track) && track == 0) {
+            why = std::string("they were switched off (") + category.flag().key + "=0)";
         } else if (frameRateCause) {
             why = format("the frame rate let Tarrow keep new things only %d%% of the time", percent(share));
         } else {
-            int32_t range = c == record::categoryCount - 1 ? 30 : 60;
-            record::settingValue(game,
-                                 c == record::categoryCount - 1 ? "Add_To_Tracking_Range_Living_Horses"
-                                                                : "Add_To_Tracking_Range",
-                                 &range);
-            why = format("none came within %s=%d of you",
-                         c == record::categoryCount - 1 ? "Add_To_Tracking_Range_Living_Horses"
-                                                        : "Add_To_Tracking_Range",
-                         static_cast<int>(range));
+            int32_t range = category.addRange().defaultValue;
+            record::settingValue(game, category.addRange().key, &range);
+            why = format("none came within %s=%d of you", category.addRange().key, static_cast<int>(range));
         }
-        paragraph(&out, std::string("No ") + categoryWords[c] + " were kept: " + why + ".");
+        paragraph(&out, std::string("No ") + category.words + " were kept: " + why + ".");
     }
     return out;
 }

@@ -15,11 +15,12 @@
 #include "player/scenario.h"
 #include "scenario_runs.h"
 #include "simulation.h"
+#include "words.h"
 
 namespace tarrowsim {
 // NOLINTNEXTLINE(readability-identifier-naming): GoogleTest finds a printer by this name
 void PrintTo(Fate fate, std::ostream* out) {
-    *out << fateName(fate);
+    *out << fateWord(fate);
 }
 } // namespace tarrowsim
 
