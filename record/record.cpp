@@ -229,4 +229,41 @@ bool settingValue(const Record& record, const char* key, int32_t* value) {
     return false;
 }
 
+std::vector<std::string> damageLines(const Record& game, const char* reader, const char* newerReader) {
+    std::vector<std::string> lines;
+    char text[512];
+    if (game.newerFormat) {
+        snprintf(
+            text, sizeof text,
+            "The record is of format %d, newer than %s knows (%d): it shows what it can read. A newer %s "
+            "reads it all.",
+            game.format, reader, knownFormat, newerReader);
+        lines.push_back(text);
+    }
+    if (game.otherHeaders > 0)
+        lines.push_back(
+            "Another copy of Tarrow began a record in this file too: KelmTarrow.asi may be installed "
+            "twice (see \"When Tarrow seems not to load\"). Only the first copy's lines are shown.");
+    if (game.garbledLines > 0) {
+        snprintf(text, sizeof text,
+                 "%d line%s of the record could not be read (the first is line %d); %s left out.",
+                 game.garbledLines, game.garbledLines == 1 ? "" : "s", game.firstGarbledLine,
+                 game.garbledLines == 1 ? "it is" : "they are");
+        lines.push_back(text);
+    }
+    if (game.cutShort)
+        lines.push_back(
+            "The record ends in the middle of a line: the game stopped while Tarrow was writing it "
+            "(a crash, or the power). Everything above that line is complete.");
+    if (game.capped)
+        lines.push_back("The record reached its limit of 1 MiB, so the rest of that game is not in it.");
+    if (game.tooLong) {
+        snprintf(text, sizeof text,
+                 "The file is larger than a record can be: only its first %d MiB were read.",
+                 static_cast<int>(readLimit >> 20));
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 } // namespace record

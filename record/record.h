@@ -1,5 +1,6 @@
 // The one reader of the record of a game, KelmTarrow.log (docs/RECORD.md): what the plugin wrote,
-// as far as it can be read, and what could not be. For the check and tarrow-sim. It never fails: a file that is no record, or is damaged, gives a Record that says so.
+// as far as it can be read, and what could not be. For the check and tarrow-sim. It never fails: a file that
+// is no record, or is damaged, gives a Record that says so.
 #pragma once
 #include <stdint.h>
 
@@ -58,6 +59,10 @@ struct Record {
 Record parse(const std::string& text);
 // The file's first readLimit bytes; false when it cannot be opened (error says why).
 bool readFile(const std::string& path, std::string* text, bool* tooLong, std::string* error);
+
+// What a damaged record could not give, a line each, in the words of the one that reads it: reader
+// names it ("this check"), newerReader the file a player gets for a newer format.
+std::vector<std::string> damageLines(const Record& game, const char* reader, const char* newerReader);
 
 // A setting as the record has it; false when the record does not.
 bool settingValue(const Record& record, const char* key, int32_t* value);

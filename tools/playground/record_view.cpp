@@ -58,29 +58,7 @@ std::vector<std::string> recordNotes(const record::Record& game) {
         lines.push_back("This is not a record of Tarrow's: its first line is not \"tarrow-record N\".");
         return lines;
     }
-    if (game.newerFormat)
-        lines.push_back(
-            format("The record is of format %d, newer than this page knows (%d): it shows what it "
-                   "can read.",
-                   game.format, record::knownFormat));
-    if (game.otherHeaders > 0)
-        lines.push_back(
-            "Another copy of Tarrow began a record in this file too: KelmTarrow.asi may be installed "
-            "twice. Only the first copy's lines are shown.");
-    if (game.garbledLines > 0)
-        lines.push_back(
-            format("%d line%s of the record could not be read (the first is line %d); %s left out.",
-                   game.garbledLines, game.garbledLines == 1 ? "" : "s", game.firstGarbledLine,
-                   game.garbledLines == 1 ? "it is" : "they are"));
-    if (game.cutShort)
-        lines.push_back(
-            "The record ends in the middle of a line: the game stopped while Tarrow was writing it "
-            "(a crash, or the power). Everything above that line is shown.");
-    if (game.capped)
-        lines.push_back("The record reached its limit of 1 MiB, so the rest of that game is not in it.");
-    if (game.tooLong)
-        lines.push_back(format("The file is larger than a record can be: only its first %d MiB were read.",
-                               static_cast<int>(record::readLimit >> 20)));
+    lines = record::damageLines(game, "this page", "Tarrow-playground.html");
     if (game.minutes.empty())
         lines.push_back(
             "The record holds no minute of the game: Tarrow stopped before its first minute ended.");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "core/shared_state.h"
@@ -185,35 +186,14 @@ Figures figuresOf(const record::Record& game) {
     return f;
 }
 
-// What the record could not give, a line each.
+// What the record could not give, a line each: the version first, which a newer format goes with.
 std::vector<std::string> damage(const record::Record& game) {
     std::vector<std::string> lines;
-    if (game.newerFormat)
-        lines.push_back(
-            format("The record is of format %d, newer than this check knows (%d): it shows what it "
-                   "can read. A newer KelmTarrow-check.exe reads it all.",
-                   game.format, record::knownFormat));
     if (!game.tarrowVersion.empty() && game.tarrowVersion != TARROW_VERSION)
         lines.push_back("The record was written by Tarrow " + game.tarrowVersion +
                         "; this check is of Tarrow " + TARROW_VERSION + ".");
-    if (game.otherHeaders > 0)
-        lines.push_back(
-            "Another copy of Tarrow began a record in this file too: KelmTarrow.asi may be installed "
-            "twice (see \"When Tarrow seems not to load\"). Only the first copy's lines are shown.");
-    if (game.garbledLines > 0)
-        lines.push_back(
-            format("%d line%s of the record could not be read (the first is line %d); %s left out.",
-                   game.garbledLines, game.garbledLines == 1 ? "" : "s", game.firstGarbledLine,
-                   game.garbledLines == 1 ? "it is" : "they are"));
-    if (game.cutShort)
-        lines.push_back(
-            "The record ends in the middle of a line: the game stopped while Tarrow was writing it "
-            "(a crash, or the power). Everything above that line is complete.");
-    if (game.capped)
-        lines.push_back("The record reached its limit of 1 MiB, so the rest of that game is not in it.");
-    if (game.tooLong)
-        lines.push_back(format("The file is larger than a record can be: only its first %d MiB were read.",
-                               static_cast<int>(record::readLimit >> 20)));
+    for (std::string& line : record::damageLines(game, "this check", "KelmTarrow-check.exe"))
+        lines.push_back(std::move(line));
     return lines;
 }
 

@@ -512,12 +512,12 @@ test('a record dropped on the page is replayed; what a damaged one lacks is said
   const good = fs.readFileSync(gameRecord, 'utf8');
   const lines = good.split('\n');
   const cases = [
-    ['cut short', good.slice(0, -20), [/ends in the middle of a line/]],
+    ['cut short', good.slice(0, -20), [/ends in the middle of a line: .* Everything above that line is complete\./]],
     ['garbled', lines.slice(0, 6).join('\n') + '\nminute=x fps=\u0001\u0002 garbage\n' + lines.slice(6).join('\n'), [/1 line of the record could not be read \(the first is line 7\)/]],
-    ['newer format', good.replace('tarrow-record 1', 'tarrow-record 9'), [/format 9, newer than this page knows \(1\)/]],
+    ['newer format', good.replace('tarrow-record 1', 'tarrow-record 9'), [/format 9, newer than this page knows \(1\): it shows what it can read\. A newer Tarrow-playground\.html reads it all\./]],
     ['capped', good + 'capped: the record stops here, at 1 MiB\n', [/limit of 1 MiB/]],
     // The second copy's own first lines are no lines of the first copy's record.
-    ['another copy', good + lines.slice(0, 5).join('\n') + '\n', [/Another copy of Tarrow/, /3 lines of the record could not be read \(the first is line 12\)/]],
+    ['another copy', good + lines.slice(0, 5).join('\n') + '\n', [/Another copy of Tarrow .* \(see "When Tarrow seems not to load"\)/, /3 lines of the record could not be read \(the first is line 12\)/]],
     ['empty', '', [/The file is empty/]],
     ['no record', 'hello\nworld\n', [/not a record of Tarrow's/]],
   ];
