@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/shared_state.h"
+#include "chart_frame.h"
 #include "palette.h"
 #include "svg.h"
 #include "verdict.h"
@@ -18,27 +19,9 @@ namespace {
 const char loadingShade[] = "#e4e4e4";
 const char guardShade[] = "#eadcf5";
 
-struct Panel {
-    double top, height;
-    double low, high; // the values at the bottom and the top
-};
-
-struct Chart {
-    std::string out;
-    double left = 96, right = 850; // the plot's x extent; the legends sit right of it
-    double duration;
-
-    double x(double time) const { return left + (right - left) * time / duration; }
-    static double y(const Panel& p, double value) {
-        double f = (value - p.low) / (p.high - p.low);
-        return p.top + p.height * (1 - std::clamp(f, 0.0, 1.0));
-    }
-
-    void frame(const Panel& p, const char* title, const char* unit) {
-        appendf(
-            out,
-            "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#888\"/>\n",
-            left, p.top, right - left, p.height);
+struct Chart : ChartFrame {
+    void frame(const Panel& p, const char* name, const char* unit) {
+        box(p);
         double step = tickStep(p.high - p.low, 4);
         for (double v = ceil(p.low / step) * step; v <= p.high + 1e-9; v += step) {
             double yy = y(p, v);
@@ -48,8 +31,7 @@ struct Chart {
             appendf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#555\">%g</text>\n",
                     left - 6, yy + 4, v);
         }
-        appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"#222\">%s</text>\n", left,
-                p.top - 6, title);
+        title(p, name);
         appendf(out,
                 "<text transform=\"translate(%.1f,%.1f) rotate(-90)\" text-anchor=\"middle\" "
                 "fill=\"#555\">%s</text>\n",

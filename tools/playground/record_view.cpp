@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "chart_frame.h"
 #include "palette.h"
 #include "svg.h"
 
@@ -122,25 +123,12 @@ std::vector<std::string> recordFigures(const record::Record& game, const record:
 
 namespace {
 
-struct Panel {
-    double top, height, low, high;
-};
+using tarrowsim::Panel;
 
-struct Chart {
-    std::string out;
-    double left = 96, right = 850, duration = 1;
-    double x(double t) const { return left + (right - left) * t / duration; }
-    static double y(const Panel& p, double value) {
-        double f = (value - p.low) / (p.high - p.low);
-        return p.top + p.height * (1 - std::clamp(f, 0.0, 1.0));
-    }
-    void frame(const Panel& p, const char* title, const char* unit) {
-        appendf(
-            out,
-            "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#888\"/>\n",
-            left, p.top, right - left, p.height);
-        appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-weight=\"bold\" fill=\"#222\">%s</text>\n", left,
-                p.top - 6, title);
+struct Chart : tarrowsim::ChartFrame {
+    void frame(const Panel& p, const char* name, const char* unit) {
+        box(p);
+        title(p, name);
         appendf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" fill=\"#555\">%s</text>\n", right,
                 p.top - 6, unit);
         double step = tarrowsim::tickStep(p.high - p.low, 4);
