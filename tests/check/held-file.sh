@@ -52,7 +52,7 @@ play "$game" unheld
 expect "unheld: the plugin plays with the file's values" "$(plugin_values "$work/unheld.report")" "0 21 11 251 401"
 
 (cd "$game" && exec "$wine" "$mingw/hold_file.exe" KelmTarrow.ini "$(windows_path "$marker")" 30) \
-    2>"$work/holder.err" &
+    >"$work/holder.out" 2>"$work/holder.err" &
 holder=$!
 for ((i = 0; i < 1000; i++)); do # until the file is held: Wine may take seconds to start under load
     [[ -e $marker ]] && break

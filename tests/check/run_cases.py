@@ -246,8 +246,11 @@ def run_wine(exe, cases, work):
     def run_batch(name, batch):
         with open(os.path.join(work, name), "w", newline="\r\n", encoding="ascii") as out:
             out.write("\n".join(["@echo off"] + batch) + "\n")
-        subprocess.run([wine, "cmd", "/c", name], env=env, cwd=work,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=240)
+        # cmd's own words to a file: a wineserver that this run starts keeps the standard error it
+        # was given, and ctest waits for every holder of a test's pipe before the test ends.
+        with open(os.path.join(work, name + ".err"), "w") as errors:
+            subprocess.run([wine, "cmd", "/c", name], env=env, cwd=work,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors, timeout=240)
 
     def read(i, ending):
         try:

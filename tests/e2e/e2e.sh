@@ -529,7 +529,8 @@ test_record_faults() {
     install_plugin "$held"
     printf 'old game\n' >"$held/KelmTarrow.log"
     marker=$work/held-marker
-    (cd "$held" && exec "$wine" "$mingw/hold_file.exe" KelmTarrow.log "$(windows_path "$marker")" 60) 2>"$work/holder.err" &
+    (cd "$held" && exec "$wine" "$mingw/hold_file.exe" KelmTarrow.log "$(windows_path "$marker")" 60) \
+        >"$work/holder.out" 2>"$work/holder.err" &
     holder=$!
     local i
     for ((i = 0; i < 1000; i++)); do

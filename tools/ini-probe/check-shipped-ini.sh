@@ -37,7 +37,9 @@ while read -r section key default; do
     printf '%s %s %s\n%s %s %s\n' "$section" "$key" "$default" "$section" "$key" "$default" >>"$work/expected"
 done <"$work/table"
 
-(cd "$work" && "$wine" "$probe" '.\KelmTarrow.ini' questions >answers)
+# Wine's errors to a file: a wineserver that this run starts keeps its standard error, and a test
+# runner waits for every holder of the pipe to close it.
+(cd "$work" && "$wine" "$probe" '.\KelmTarrow.ini' questions >answers 2>wine-errors)
 
 asked=$(wc -l <"$work/expected")
 [ "$asked" -gt 0 ] || { echo "the settings table lists no key"; exit 1; }
