@@ -141,8 +141,15 @@ def make_folder(case, folder):
     for name in case["folders"]:
         os.makedirs(os.path.join(folder, name), exist_ok=True)
     for name in case["sockets"]:
-        with socket.socket(socket.AF_UNIX) as bound:
-            bound.bind(os.path.join(folder, name))
+        # Bound by a name relative to the folder: a socket's path may hold only about 100 bytes,
+        # and the folder may lie deep (a long TMPDIR, the --deep runs).
+        here = os.getcwd()
+        os.chdir(folder)
+        try:
+            with socket.socket(socket.AF_UNIX) as bound:
+                bound.bind(name)
+        finally:
+            os.chdir(here)
     for name in case["touch"]:
         name = name.replace("{program}", program)
         os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
