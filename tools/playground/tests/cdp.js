@@ -18,7 +18,11 @@ class Chromium {
       // Whatever might still leave would go to a closed port here; loopback stays direct.
       '--proxy-server=127.0.0.1:9', ...extraArgs];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox'); // its sandbox refuses root
-    const child = spawn('/usr/bin/chromium', [...args, 'about:blank'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+    // Chromium makes its singleton socket under TMPDIR, and a socket's path holds only about 100
+    // bytes: a long TMPDIR would stop it at once, so it gets the system's own.
+    const env = { ...process.env, TMPDIR: '/tmp' };
+    const child = spawn('/usr/bin/chromium', [...args, 'about:blank'],
+      { env, stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
     const browser = new Chromium(child, profile);
     await browser.send('Target.setDiscoverTargets', { discover: false });
     return browser;
